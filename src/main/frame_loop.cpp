@@ -1,0 +1,52 @@
+#include "main/frame_loop.hpp"
+
+#include "core/trace.hpp"
+#include "main/beat_clock.hpp"
+#include "opengl/gl.hpp"
+
+namespace orvel::main {
+
+namespace {
+
+void clear_frame(std::uint32_t width, std::uint32_t height, ClearColor color) {
+    const auto& api = gl();
+    api.Viewport(0, 0, static_cast<opengl::GLsizei>(width), static_cast<opengl::GLsizei>(height));
+    api.ClearColor(color.red, color.green, color.blue, color.alpha);
+    api.Clear(opengl::gl_enum::COLOR_BUFFER_BIT | opengl::gl_enum::DEPTH_BUFFER_BIT);
+    api.Enable(opengl::gl_enum::DEPTH_TEST);
+}
+
+} // namespace
+
+LoopEnd run_frame_loop(FrameSources& sources, FrameClock& clock, std::uint32_t width,
+                       std::uint32_t height) {
+    while (true) {
+        if (sources.should_close()) return LoopEnd::CloseRequested;
+        {
+            const trace::Span span("orvel", "poll_events");
+            sources.poll_events();
+        }
+
+        FrameTime time;
+        time.t = to_seconds(sources.music_position());
+        const auto now = sources.now();
+        time.dt = to_seconds(now - clock.previous);
+        time.beat = beat_at(time.t);
+        time.beat_index = beat_index(time.beat);
+        time.pulse = pulse(time.beat);
+
+        clear_frame(width, height, clear_color(clock.brightness, fade(time.beat)));
+
+        {
+            const trace::Span span("orvel", "swap_buffers");
+            sources.swap_buffers();
+        }
+
+        clock.elapsed += time.dt;
+        clock.previous = now;
+        clock.previous_beat_index = time.beat_index;
+        if (clock.elapsed >= run_seconds) return LoopEnd::TimeUp;
+    }
+}
+
+} // namespace orvel::main

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// The frame loop, kept apart from the real clock, window and music so that a
+// test can drive it pass by pass.
+namespace orvel::main {
+
+inline constexpr float run_seconds = 105.0F;
+
+// What one pass reads from and hands to the outside world.
+class FrameSources {
+public:
+    virtual ~FrameSources() = default;
+    [[nodiscard]] virtual bool should_close() = 0;
+    virtual void poll_events() = 0;
+    [[nodiscard]] virtual std::chrono::nanoseconds music_position() = 0;
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point now() = 0;
+    virtual void swap_buffers() = 0;
+};
+
+// Carried from pass to pass. `previous` is read at the end of start-up.
+struct FrameClock {
+    std::chrono::steady_clock::time_point previous;
+    float elapsed = 0.0F;
+    std::int32_t previous_beat_index = 0;
+    float brightness = 0.9F;
+};
+
+// The values one pass derives from the music time and the monotonic clock.
+struct FrameTime {
+    float t = 0.0F;
+    float dt = 0.0F;
+    float beat = 0.0F;
+    std::int32_t beat_index = 0;
+    float pulse = 0.0F;
+};
+
+enum class LoopEnd { CloseRequested, TimeUp };
+
+// Runs passes until the window asks to close (checked first in a pass) or
+// the summed frame deltas reach 105 s (checked after the pass's swap).
+LoopEnd run_frame_loop(FrameSources& sources, FrameClock& clock, std::uint32_t width,
+                       std::uint32_t height);
+
+} // namespace orvel::main

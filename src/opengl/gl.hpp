@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The one OpenGL function table of the process. Every GL call of the program
+// goes through `orvel::gl()`, so tests can install a recording fake instead of
+// a driver and check call sequences without a display.
+namespace orvel::opengl {
+
+using GLenum = unsigned int;
+using GLboolean = unsigned char;
+using GLbitfield = unsigned int;
+using GLint = int;
+using GLuint = unsigned int;
+using GLsizei = int;
+using GLfloat = float;
+using GLchar = char;
+using GLintptr = std::ptrdiff_t;
+using GLsizeiptr = std::ptrdiff_t;
+
+struct GlFunctions {
+#define ORVEL_GL_FUNCTION(ret, name, params) ret(*name) params = nullptr;
+#include "opengl/gl_functions.inc"
+#undef ORVEL_GL_FUNCTION
+};
+
+// Looks up one entry point by its full name ("glViewport"); null when unknown.
+using ProcLoader = void* (*)(const char* name);
+
+// Resolves every entry of the table through `loader`. The first name without
+// an address is a fatal stop naming it; nothing is left unresolved.
+void load_functions(ProcLoader loader);
+
+// Replaces the whole table (tests install a fake); returns the previous one.
+GlFunctions install_functions(const GlFunctions& functions) noexcept;
+
+namespace detail {
+extern GlFunctions table;
+}
+
+} // namespace orvel::opengl
+
+namespace orvel {
+
+[[nodiscard]] inline const opengl::GlFunctions& gl() noexcept { return opengl::detail::table; }
+
+} // namespace orvel
+
+// The few GL constants the program names, without the GL_ prefix so that
+// they never meet the macros of a system GL header.
+namespace orvel::opengl::gl_enum {
+
+inline constexpr GLbitfield DEPTH_BUFFER_BIT = 0x0100;
+inline constexpr GLbitfield COLOR_BUFFER_BIT = 0x4000;
+inline constexpr GLenum DEPTH_TEST = 0x0B71;
+inline constexpr GLenum MAX_TEXTURE_IMAGE_UNITS = 0x8872;
+inline constexpr GLenum MAX_COMBINED_TEXTURE_IMAGE_UNITS = 0x8B4D;
+inline constexpr GLenum RGBA = 0x1908;
+inline constexpr GLenum UNSIGNED_BYTE = 0x1401;
+
+} // namespace orvel::opengl::gl_enum

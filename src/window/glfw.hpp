@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+
+namespace orvel::window {
+
+enum class GlfwError { Internal };
+
+[[nodiscard]] std::string_view text_name(GlfwError error) noexcept;
+
+// A reference to the initialised GLFW library. Copies share it through a
+// process-wide count of live handles; the last one to go terminates GLFW.
+class Glfw {
+public:
+    // glfwInit without an error callback.
+    [[nodiscard]] static std::expected<Glfw, GlfwError> init();
+
+    Glfw(const Glfw& other) noexcept;
+    Glfw(Glfw&& other) noexcept;
+    Glfw& operator=(const Glfw& other) noexcept;
+    Glfw& operator=(Glfw&& other) noexcept;
+    ~Glfw();
+
+    // Event polling belongs to the library, not to a window.
+    void poll_events() const;
+
+    [[nodiscard]] static std::size_t live_handles() noexcept;
+
+private:
+    Glfw() noexcept;
+    void release() noexcept;
+
+    bool held_ = false;
+};
+
+} // namespace orvel::window

@@ -1,0 +1,70 @@
+#include "window/window.hpp"
+
+#include "opengl/gl.hpp"
+#include "window/glfw_api.hpp"
+
+#include <utility>
+
+namespace orvel::window {
+
+namespace {
+constexpr int opengl_profile = 0x22008;
+constexpr int opengl_core_profile = 0x32001;
+constexpr int context_version_major = 0x22002;
+constexpr int context_version_minor = 0x22003;
+constexpr int decorated = 0x20005;
+constexpr int glfw_false = 0;
+} // namespace
+
+std::optional<Window> Window::create(const Glfw& glfw_handle, std::uint32_t width,
+                                     std::uint32_t height) {
+    const GlfwApi& api = glfw();
+    api.window_hint(opengl_profile, opengl_core_profile);
+    api.window_hint(context_version_major, 4);
+    api.window_hint(context_version_minor, 6);
+    api.window_hint(decorated, glfw_false);
+
+    GLFWmonitor* monitor = api.get_primary_monitor();
+    if (monitor == nullptr) return std::nullopt;
+    GLFWwindow* handle = api.create_window(static_cast<int>(width), static_cast<int>(height),
+                                           "Orvel", monitor, nullptr);
+    if (handle == nullptr) return std::nullopt;
+
+    // Owned from here on, so a fatal stop while loading still destroys it.
+    Window window(handle, glfw_handle, width, height);
+    api.make_context_current(handle);
+    opengl::load_functions(api.get_proc_address);
+    return window;
+}
+
+Window::Window(GLFWwindow* handle, Glfw glfw_handle, std::uint32_t w, std::uint32_t h) noexcept
+    : width(w), height(h), glfw_(std::move(glfw_handle)), handle_(handle) {}
+
+Window::Window(Window&& other) noexcept
+    : width(other.width),
+      height(other.height),
+      glfw_(std::move(other.glfw_)),
+      handle_(std::exchange(other.handle_, nullptr)) {}
+
+Window& Window::operator=(Window&& other) noexcept {
+    if (this != &other) {
+        destroy();
+        width = other.width;
+        height = other.height;
+        handle_ = std::exchange(other.handle_, nullptr);
+        glfw_ = std::move(other.glfw_);
+    }
+    return *this;
+}
+
+Window::~Window() { destroy(); }
+
+void Window::destroy() noexcept {
+    if (handle_ != nullptr) glfw().destroy_window(std::exchange(handle_, nullptr));
+}
+
+bool Window::should_close() const { return glfw().window_should_close(handle_) != 0; }
+
+void Window::swap_buffers() const { glfw().swap_buffers(handle_); }
+
+} // namespace orvel::window

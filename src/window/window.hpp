@@ -1,0 +1,45 @@
+#pragma once
+
+#include "window/glfw.hpp"
+
+#include <cstdint>
+#include <optional>
+
+struct GLFWwindow;
+
+namespace orvel::window {
+
+// The program's one window: fullscreen on the primary monitor, undecorated,
+// with an OpenGL 4.6 core context that stays current on the main thread.
+class Window {
+public:
+    // Sets the window hints, creates the window, makes its context current and
+    // loads the OpenGL function table (a missing entry point is a fatal stop).
+    // Empty when there is no primary monitor or the window cannot be created.
+    [[nodiscard]] static std::optional<Window> create(const Glfw& glfw, std::uint32_t width,
+                                                      std::uint32_t height);
+
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    Window(Window&& other) noexcept;
+    Window& operator=(Window&& other) noexcept;
+    ~Window();
+
+    [[nodiscard]] bool should_close() const;
+    void swap_buffers() const;
+
+    // The sizes asked for, not queried back: they set the viewport and the
+    // camera's aspect ratio even when the monitor picked another mode.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+private:
+    Window(GLFWwindow* handle, Glfw glfw, std::uint32_t width, std::uint32_t height) noexcept;
+    void destroy() noexcept;
+
+    // Keeps GLFW initialised until the destructor has destroyed the window.
+    Glfw glfw_;
+    GLFWwindow* handle_ = nullptr;
+};
+
+} // namespace orvel::window

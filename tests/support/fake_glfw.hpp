@@ -1,0 +1,33 @@
+#pragma once
+
+#include "window/glfw_api.hpp"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvel::testing {
+
+// A scripted GLFW. While alive it replaces the GLFW table: calls are recorded
+// as "name(args)", and the answers come from the public fields.
+class FakeGlfw {
+public:
+    FakeGlfw();
+    ~FakeGlfw();
+    FakeGlfw(const FakeGlfw&) = delete;
+    FakeGlfw& operator=(const FakeGlfw&) = delete;
+
+    std::vector<std::string> calls;
+    bool init_succeeds = true;
+    bool has_monitor = true;
+    bool create_succeeds = true;
+    bool close_requested = false;
+    std::set<std::string> unresolvable;  // entry points without an address
+
+    static FakeGlfw& active();
+
+private:
+    window::GlfwApi previous_;
+};
+
+} // namespace orvel::testing

@@ -1,0 +1,157 @@
+#include "core/fatal.hpp"
+#include "opengl/gl.hpp"
+#include "support/fake_glfw.hpp"
+#include "window/glfw.hpp"
+#include "window/window.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using orvel::testing::FakeGlfw;
+using orvel::window::Glfw;
+using orvel::window::Window;
+using ::testing::ElementsAre;
+
+// Loading fills the process-wide GL table with the fake's addresses; put the
+// previous one back so no other test calls through them.
+class WindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { orvel::opengl::install_functions(saved_gl_); }
+
+    FakeGlfw glfw_;
+    orvel::opengl::GlFunctions saved_gl_ = orvel::gl();
+};
+
+TEST_F(WindowTest, CreatesFullscreenCoreContextWindowInOrder) {
+    {
+        auto glfw = Glfw::init();
+        ASSERT_TRUE(glfw.has_value());
+        auto window = Window::create(*glfw, 1920, 1080);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_EQ(window->width, 1920U);
+        EXPECT_EQ(window->height, 1080U);
+        EXPECT_NE(orvel::gl().Viewport, nullptr);
+        EXPECT_NE(orvel::gl().DrawElementsInstancedBaseVertexBaseInstance, nullptr);
+    }
+    EXPECT_THAT(glfw_.calls,
+                ElementsAre("init()", "window_hint(0x22008, 0x32001)", "window_hint(0x22002, 0x4)",
+                            "window_hint(0x22003, 0x6)", "window_hint(0x20005, 0x0)",
+                            "get_primary_monitor()",
+                            "create_window(1920, 1080, \"Orvel\", primary, null)",
+                            "make_context_current(window)",
+                            // The window goes first; its GLFW reference last of all.
+                            "destroy_window(window)", "terminate()"));
+}
+
+TEST_F(WindowTest, SizesAreThoseAskedForNotTheMonitorMode) {
+    auto glfw = Glfw::init();
+    auto window = Window::create(*glfw, 640, 360);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(window->width, 640U);
+    EXPECT_EQ(window->height, 360U);
+}
+
+TEST_F(WindowTest, FailuresGiveNoWindow) {
+    const struct {
+        const char* what;
+        bool has_monitor;
+        bool create_succeeds;
+        const char* last_call;
+    } cases[] = {
+        {"no primary monitor", false, true, "get_primary_monitor()"},
+        {"no 4.6 context", true, false, "create_window(1920, 1080, \"Orvel\", primary, null)"},
+    };
+    for (const auto& c : cases) {
+        glfw_.calls.clear();
+        glfw_.has_monitor = c.has_monitor;
+        glfw_.create_succeeds = c.create_succeeds;
+        auto glfw = Glfw::init();
+        EXPECT_FALSE(Window::create(*glfw, 1920, 1080).has_value()) << c.what;
+        EXPECT_EQ(glfw_.calls.back(), c.last_call) << c.what;
+        EXPECT_EQ(std::count(glfw_.calls.begin(), glfw_.calls.end(), "destroy_window(window)"), 0) << c.what;
+    }
+}
+
+TEST_F(WindowTest, MovedWindowIsDestroyedOnce) {
+    auto glfw = Glfw::init();
+    auto first = Window::create(*glfw, 1920, 1080);
+    ASSERT_TRUE(first.has_value());
+    {
+        Window moved = std::move(*first);
+        EXPECT_EQ(moved.width, 1920U);
+    }
+    first.reset();
+    EXPECT_EQ(std::count(glfw_.calls.begin(), glfw_.calls.end(), "destroy_window(window)"), 1);
+}
+
+TEST_F(WindowTest, ShouldCloseAndSwapGoToTheWindow) {
+    auto glfw = Glfw::init();
+    auto window = Window::create(*glfw, 1920, 1080);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_FALSE(window->should_close());
+    glfw_.close_requested = true;
+    EXPECT_TRUE(window->should_close());
+    glfw_.calls.clear();
+    glfw->poll_events();
+    window->swap_buffers();
+    EXPECT_THAT(glfw_.calls, ElementsAre("poll_events()", "swap_buffers(window)"));
+}
+
+using WindowDeathTest = WindowTest;
+
+TEST_F(WindowDeathTest, MissingEntryPointIsFatalAndReleasesTheWindow) {
+    // In a child process: a fatal stop marks the whole process as stopping.
+    glfw_.unresolvable = {"glGetIntegerv", "glViewport"};
+    EXPECT_EXIT(
+        {
+            try {
+                auto glfw = Glfw::init();
+                auto window = Window::create(*glfw, 1920, 1080);
+            } catch (const orvel::FatalStop& stop) {
+                const bool released = glfw_.calls.back() == "terminate()" &&
+                                      glfw_.calls[glfw_.calls.size() - 2] == "destroy_window(window)";
+                std::fprintf(stderr, "released=%d\n", released ? 1 : 0);
+                std::exit(stop.message() == "failed to load OpenGL function glGetIntegerv" ? 3 : 4);
+            }
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(3), "failed to load OpenGL function glGetIntegerv\nreleased=1");
+}
+
+TEST(Glfw, InitFailureIsInternal) {
+    FakeGlfw fake;
+    fake.init_succeeds = false;
+    const auto glfw = Glfw::init();
+    ASSERT_FALSE(glfw.has_value());
+    EXPECT_EQ(orvel::window::text_name(glfw.error()), "Internal");
+    EXPECT_EQ(Glfw::live_handles(), 0U);
+}
+
+TEST(Glfw, TerminatesWhenTheLastHandleGoes) {
+    FakeGlfw fake;
+    auto init = Glfw::init();
+    ASSERT_TRUE(init.has_value());
+    std::optional<Glfw> first = std::move(*init);
+    EXPECT_EQ(Glfw::live_handles(), 1U);
+    std::optional<Glfw> copy = *first;
+    Glfw moved = std::move(*first);
+    EXPECT_EQ(Glfw::live_handles(), 2U);
+    first.reset();
+    EXPECT_EQ(Glfw::live_handles(), 2U);
+    copy.reset();
+    EXPECT_EQ(Glfw::live_handles(), 1U);
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "terminate()"), 0);
+    moved = Glfw(moved);  // self-replacement keeps the count
+    EXPECT_EQ(Glfw::live_handles(), 1U);
+    { const Glfw gone = std::move(moved); }
+    EXPECT_EQ(Glfw::live_handles(), 0U);
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "terminate()"), 1);
+}
+
+} // namespace
