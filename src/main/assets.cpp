@@ -1,20 +1,44 @@
 #include "main/assets.hpp"
 
-extern "C" {
-extern const std::byte orvel_asset_music_begin[];
-extern const std::byte orvel_asset_music_end[];
-}
+// Defined by the assembler file that the build generates from assets/.
+#define ORVEL_ASSET(name)                            \
+    extern "C" const std::byte orvel_asset_##name##_begin[]; \
+    extern "C" const std::byte orvel_asset_##name##_end[];
+ORVEL_ASSET(music)
+ORVEL_ASSET(texture)
+ORVEL_ASSET(model)
+ORVEL_ASSET(vertex_shader)
+ORVEL_ASSET(fragment_shader)
+#undef ORVEL_ASSET
 
 namespace orvel::main::assets {
 
 namespace {
-std::span<const std::byte> range(const std::byte* begin, const std::byte* end) noexcept {
+
+std::span<const std::byte> bytes(const std::byte* begin, const std::byte* end) noexcept {
     return {begin, end};
 }
+
+std::string_view text(const std::byte* begin, const std::byte* end) noexcept {
+    return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
+}
+
 } // namespace
 
-std::span<const std::byte> music() noexcept {
-    return range(orvel_asset_music_begin, orvel_asset_music_end);
+std::span<const std::byte> music() noexcept { return bytes(orvel_asset_music_begin, orvel_asset_music_end); }
+
+std::span<const std::byte> texture() noexcept {
+    return bytes(orvel_asset_texture_begin, orvel_asset_texture_end);
+}
+
+std::string_view model() noexcept { return text(orvel_asset_model_begin, orvel_asset_model_end); }
+
+std::string_view vertex_shader() noexcept {
+    return text(orvel_asset_vertex_shader_begin, orvel_asset_vertex_shader_end);
+}
+
+std::string_view fragment_shader() noexcept {
+    return text(orvel_asset_fragment_shader_begin, orvel_asset_fragment_shader_end);
 }
 
 } // namespace orvel::main::assets
