@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <concepts>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 namespace orvel::testing {
@@ -14,7 +16,9 @@ FakeGl* current = nullptr;
 
 template <typename T>
 std::string format_arg(T value) {
-    if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+    // Only input strings are shown; a char* is an output buffer GL fills in,
+    // whose contents are not a string yet.
+    if constexpr (std::is_same_v<T, const char*>) {
         return value == nullptr ? "null" : fmt::format("\"{}\"", value);
     } else if constexpr (std::is_pointer_v<T>) {
         return value == nullptr ? "null" : "ptr";
@@ -54,6 +58,50 @@ void fill_names(opengl::GLsizei n, opengl::GLuint* names) {
     for (opengl::GLsizei i = 0; i < n; ++i) names[i] = FakeGl::active().next_name++;
 }
 
+using opengl::GLchar;
+using opengl::GLenum;
+using opengl::GLint;
+using opengl::GLsizei;
+using opengl::GLuint;
+
+constexpr GLenum active_attributes = 0x8B89;
+constexpr GLenum active_attribute_max_length = 0x8B8A;
+constexpr GLenum active_uniforms = 0x8B86;
+constexpr GLenum active_uniform_max_length = 0x8B87;
+
+template <typename Key>
+bool answer(const std::map<Key, GLint>& script, const Key& key, GLint* out) {
+    const auto found = script.find(key);
+    if (found == script.end()) return false;
+    *out = found->second;
+    return true;
+}
+
+GLint max_name_length(const std::vector<FakeGl::ActiveVariable>& variables) {
+    std::size_t longest = 0;
+    for (const auto& variable : variables) longest = std::max(longest, variable.name.size() + 1);
+    return static_cast<GLint>(variables.empty() ? 0 : longest);
+}
+
+// Copies at most buf_size - 1 characters and a terminator, as GL does.
+GLsizei copy_text(const std::string& text, GLsizei buf_size, GLchar* out) {
+    if (buf_size <= 0 || out == nullptr) return 0;
+    const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(buf_size - 1));
+    std::memcpy(out, text.data(), copied);
+    out[copied] = '\0';
+    return static_cast<GLsizei>(copied);
+}
+
+void answer_active(const std::vector<FakeGl::ActiveVariable>& variables, GLuint index,
+                   GLsizei buf_size, GLsizei* length, GLint* size, GLenum* type, GLchar* name) {
+    if (index >= variables.size()) return;
+    const auto& variable = variables[index];
+    const GLsizei copied = copy_text(variable.name, buf_size, name);
+    if (length != nullptr) *length = copied;
+    *size = variable.size;
+    *type = variable.type;
+}
+
 opengl::GlFunctions make_table() {
     opengl::GlFunctions table;
 #define ORVEL_GL_FUNCTION(ret, name, params) \
@@ -86,6 +134,89 @@ opengl::GlFunctions make_table() {
     table.CreateShader = [](opengl::GLenum type) -> opengl::GLuint {
         record("CreateShader", type);
         return FakeGl::active().next_name++;
+    };
+    table.GetShaderiv = [](GLuint shader, GLenum pname, GLint* params) {
+        record("GetShaderiv", shader, pname, params);
+        answer(FakeGl::active().shader_params, {shader, pname}, params);
+    };
+    table.GetProgramiv = [](GLuint program, GLenum pname, GLint* params) {
+        record("GetProgramiv", program, pname, params);
+        const FakeGl& fake = FakeGl::active();
+        if (answer(fake.program_params, {program, pname}, params)) return;
+        switch (pname) {
+        case active_attributes: *params = static_cast<GLint>(fake.active_attribs.size()); break;
+        case active_attribute_max_length: *params = max_name_length(fake.active_attribs); break;
+        case active_uniforms: *params = static_cast<GLint>(fake.active_uniforms.size()); break;
+        case active_uniform_max_length: *params = max_name_length(fake.active_uniforms); break;
+        default: break;
+        }
+    };
+    table.GetShaderInfoLog = [](GLuint shader, GLsizei buf_size, GLsizei* length, GLchar* log) {
+        record("GetShaderInfoLog", shader, buf_size, length, log);
+        const auto& logs = FakeGl::active().shader_logs;
+        const auto found = logs.find(shader);
+        if (found == logs.end()) return;
+        const GLsizei copied = copy_text(found->second, buf_size, log);
+        if (length != nullptr) *length = copied;
+    };
+    table.GetActiveAttrib = [](GLuint program, GLuint index, GLsizei buf_size, GLsizei* length,
+                               GLint* size, GLenum* type, GLchar* name) {
+        record("GetActiveAttrib", program, index, buf_size, length, size, type, name);
+        answer_active(FakeGl::active().active_attribs, index, buf_size, length, size, type, name);
+    };
+    table.GetActiveUniform = [](GLuint program, GLuint index, GLsizei buf_size, GLsizei* length,
+                                GLint* size, GLenum* type, GLchar* name) {
+        record("GetActiveUniform", program, index, buf_size, length, size, type, name);
+        answer_active(FakeGl::active().active_uniforms, index, buf_size, length, size, type, name);
+    };
+    table.GetUniformLocation = [](GLuint program, const GLchar* name) -> GLint {
+        record("GetUniformLocation", program, name);
+        const auto& locations = FakeGl::active().uniform_locations;
+        const auto found = locations.find(name);
+        return found == locations.end() ? 0 : found->second;
+    };
+    table.GetUniformBlockIndex = [](GLuint program, const GLchar* name) -> GLuint {
+        record("GetUniformBlockIndex", program, name);
+        const auto& indices = FakeGl::active().uniform_block_indices;
+        const auto found = indices.find(name);
+        return found == indices.end() ? 0 : found->second;
+    };
+    table.GetError = []() -> GLenum {
+        record("GetError");
+        auto& errors = FakeGl::active().errors;
+        if (errors.empty()) return 0;
+        const GLenum error = errors.front();
+        errors.pop_front();
+        return error;
+    };
+    table.ShaderSource = [](GLuint shader, GLsizei count, const GLchar* const* strings,
+                            const GLint* lengths) {
+        record("ShaderSource", shader, count, strings, lengths);
+        std::string text;
+        for (GLsizei i = 0; i < count; ++i) text += strings[i];
+        FakeGl::active().shader_sources[shader] = std::move(text);
+    };
+    table.ProgramUniform1iv = [](GLuint program, GLint location, GLsizei count,
+                                 const GLint* value) {
+        record("ProgramUniform1iv", program, location, count, value);
+        FakeGl::active().uniform_int_values.emplace_back(value, value + count);
+    };
+    table.BufferSubData = [](GLenum target, opengl::GLintptr offset, opengl::GLsizeiptr size,
+                             const void* data) {
+        record("BufferSubData", target, offset, size, data);
+        const auto* bytes = static_cast<const std::byte*>(data);
+        if (bytes == nullptr) return;
+        FakeGl::active().buffer_sub_data.emplace_back(bytes, bytes + size);
+    };
+    table.DeleteBuffers = [](GLsizei n, const GLuint* names) {
+        record("DeleteBuffers", n, names);
+        auto& deleted = FakeGl::active().deleted_buffers;
+        deleted.insert(deleted.end(), names, names + n);
+    };
+    table.DeleteTextures = [](GLsizei n, const GLuint* names) {
+        record("DeleteTextures", n, names);
+        auto& deleted = FakeGl::active().deleted_textures;
+        deleted.insert(deleted.end(), names, names + n);
     };
     return table;
 }

@@ -2,17 +2,22 @@
 
 #include "opengl/gl.hpp"
 
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvel::testing {
 
 // A recording stand-in for the GL driver. While alive it is the process's GL
 // function table: every call is appended to `calls` as "Name(arg, ...)" with
-// integers in decimal, strings quoted and pointers as "ptr" or "null".
+// integers in decimal, input strings quoted and other pointers (output
+// buffers included) as "ptr" or "null".
 // Gen*/Create* calls hand out fresh names; GetIntegerv answers from
-// `integers` (0 when absent).
+// `integers` (0 when absent). The queries below answer from their scripts;
+// an unscripted query leaves its outputs as the caller set them.
 class FakeGl {
 public:
     FakeGl();
@@ -23,6 +28,36 @@ public:
     std::vector<std::string> calls;
     std::map<opengl::GLenum, opengl::GLint> integers;
     opengl::GLuint next_name = 1;
+
+    // One active attribute or uniform as glGetActive* reports it.
+    struct ActiveVariable {
+        std::string name;
+        opengl::GLint size = 1;
+        opengl::GLenum type = 0;
+    };
+
+    // GetShaderiv / GetProgramiv answers by (object, pname). Without a
+    // scripted answer, GetProgramiv derives the active counts and maximum
+    // name lengths from `active_attribs` and `active_uniforms`.
+    std::map<std::pair<opengl::GLuint, opengl::GLenum>, opengl::GLint> shader_params;
+    std::map<std::pair<opengl::GLuint, opengl::GLenum>, opengl::GLint> program_params;
+    // GetShaderInfoLog text per shader, cut to the caller's buffer like GL.
+    std::map<opengl::GLuint, std::string> shader_logs;
+    // GetActiveAttrib / GetActiveUniform answers by index.
+    std::vector<ActiveVariable> active_attribs;
+    std::vector<ActiveVariable> active_uniforms;
+    // GetUniformLocation and GetUniformBlockIndex answers by name (0 when absent).
+    std::map<std::string, opengl::GLint> uniform_locations;
+    std::map<std::string, opengl::GLuint> uniform_block_indices;
+    // GetError answers, oldest first; GL_NO_ERROR once empty.
+    std::deque<opengl::GLenum> errors;
+
+    // What the call strings show only as "ptr", in call order.
+    std::map<opengl::GLuint, std::string> shader_sources;      // ShaderSource text per shader
+    std::vector<std::vector<opengl::GLint>> uniform_int_values; // ProgramUniform1iv values
+    std::vector<std::vector<std::byte>> buffer_sub_data;        // BufferSubData bytes
+    std::vector<opengl::GLuint> deleted_buffers;
+    std::vector<opengl::GLuint> deleted_textures;
 
     // The active fake; calls arriving with none installed are a test bug.
     static FakeGl& active();

@@ -408,7 +408,7 @@ class FlamingoObjKeywords : public testing::TestWithParam<KeywordCount> {};
 TEST_P(FlamingoObjKeywords, AppearsTheExpectedNumberOfTimes) {
     std::size_t seen = 0;
     for (std::string_view const line : split_lines(committed_obj_text())) {
-        seen += split(line, ' ').front() == GetParam().name ? 1 : 0;
+        if (split(line, ' ').front() == GetParam().name) ++seen;
     }
     EXPECT_EQ(seen, GetParam().count);
 }

@@ -1,0 +1,100 @@
+#include "opengl/buffer.hpp"
+
+#include "core/fatal.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+
+namespace orvel::opengl {
+
+namespace {
+
+constexpr std::array<GLenum, 14> target_enums = {
+    0x8892, 0x8893, 0x92C0, 0x8F36, 0x8F37, 0x90EE, 0x8F3F,
+    0x88EB, 0x88EC, 0x9192, 0x90D2, 0x8C2A, 0x8C8E, 0x8A11,
+};
+
+constexpr std::array<GLenum, 9> usage_enums = {
+    0x88E4, 0x88E8, 0x88E0, 0x88E6, 0x88EA, 0x88E2, 0x88E5, 0x88E9, 0x88E1,
+};
+
+constexpr std::uint64_t max_signed = std::numeric_limits<std::int64_t>::max();
+
+} // namespace
+
+GLenum gl_enum_of(BufferTarget target) noexcept {
+    return target_enums[static_cast<std::size_t>(target)];
+}
+
+GLenum gl_enum_of(BufferUsage usage) noexcept {
+    return usage_enums[static_cast<std::size_t>(usage)];
+}
+
+BufferObject::BufferObject(BufferTarget target) : target_(target) { gl().GenBuffers(1, &id_); }
+
+BufferObject::BufferObject(BufferObject&& other) noexcept
+    : size_(std::exchange(other.size_, 0)),
+      id_(std::exchange(other.id_, 0)),
+      target_(other.target_),
+      usage_(std::exchange(other.usage_, std::nullopt)) {}
+
+BufferObject& BufferObject::operator=(BufferObject&& other) noexcept {
+    if (this != &other) {
+        release();
+        size_ = std::exchange(other.size_, 0);
+        id_ = std::exchange(other.id_, 0);
+        target_ = other.target_;
+        usage_ = std::exchange(other.usage_, std::nullopt);
+    }
+    return *this;
+}
+
+BufferObject::~BufferObject() { release(); }
+
+void BufferObject::release() noexcept {
+    if (id_ != 0) gl().DeleteBuffers(1, &id_);
+    id_ = 0;
+}
+
+void BufferObject::allocate(std::uint64_t bytes, BufferUsage usage) {
+    if (bytes > max_signed) fatal("buffer size does not fit GLsizeiptr");
+    bind();
+    usage_ = usage;
+    size_ = bytes;
+    gl().BufferData(gl_enum_of(target_), static_cast<GLsizeiptr>(bytes), nullptr,
+                    gl_enum_of(usage));
+}
+
+void BufferObject::bind() const { gl().BindBuffer(gl_enum_of(target_), id_); }
+
+void BufferObject::write_at(std::uint64_t offset, std::span<const std::byte> bytes) {
+    if (offset > max_signed) fatal("buffer offset does not fit GLintptr");
+    bind();
+    gl().BufferSubData(gl_enum_of(target_), static_cast<GLintptr>(offset),
+                       static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+}
+
+void BufferObject::resize_preserving(std::uint64_t new_size) {
+    // Both copy binding points carry this buffer and the temporary while the
+    // data moves; a buffer living on one of them would be copied onto itself.
+    if (target_ == BufferTarget::CopyRead || target_ == BufferTarget::CopyWrite) {
+        fatal("resize_preserving needs a buffer whose target is not a copy target");
+    }
+    if (new_size > max_signed) fatal("buffer size does not fit GLsizeiptr");
+    // Shrinking keeps what still fits rather than asking GL for an
+    // out-of-range copy, which it would refuse and so lose everything.
+    const auto kept = static_cast<GLsizeiptr>(std::min(size_, new_size));
+    const GLenum copy_read = gl_enum_of(BufferTarget::CopyRead);
+    const GLenum copy_write = gl_enum_of(BufferTarget::CopyWrite);
+
+    BufferObject temporary(BufferTarget::CopyWrite);
+    temporary.allocate(static_cast<std::uint64_t>(kept), BufferUsage::StaticCopy);
+    gl().BindBuffer(copy_read, id_);
+    gl().CopyBufferSubData(copy_read, copy_write, 0, 0, kept);
+    allocate(new_size, usage_.value_or(BufferUsage::StaticDraw));
+    gl().CopyBufferSubData(copy_write, copy_read, 0, 0, kept);
+}
+
+} // namespace orvel::opengl

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "opengl/gl.hpp"
+#include "shader/program.hpp"
+#include "shader/shader_error.hpp"
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvel::shader {
+
+enum class ShaderStage : std::uint8_t { Vertex = 0, Fragment = 1 };
+
+[[nodiscard]] constexpr opengl::GLenum gl_enum_of(ShaderStage stage) noexcept {
+    return 0x8B31U ^ static_cast<opengl::GLenum>(stage);
+}
+
+// The sole owner of one GL shader object; it lives only inside `link`.
+class Shader {
+public:
+    explicit Shader(opengl::GLuint id) noexcept : id_(id) {}
+
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+    Shader(Shader&& other) noexcept;
+    Shader& operator=(Shader&& other) noexcept;
+    ~Shader();
+
+    [[nodiscard]] opengl::GLuint id() const noexcept { return id_; }
+
+private:
+    opengl::GLuint id_ = 0;
+};
+
+// Collects the GLSL text of each stage, then builds the program from them.
+// Both steps consume the builder: `ShaderSource().attach(...).link()`.
+class ShaderSource {
+public:
+    // Stores an owned copy, replacing an earlier text of the stage; no GL call.
+    [[nodiscard]] ShaderSource attach(ShaderStage stage, std::string_view source) &&;
+
+    // Compiles every stage that has text, links them with the fixed vertex
+    // input locations bound, and introspects the result. No GL object
+    // outlives a failure.
+    [[nodiscard]] std::expected<LinkedProgram, ShaderSourceError> link() &&;
+
+    [[nodiscard]] const std::optional<std::string>& source(ShaderStage stage) const noexcept {
+        return sources_[static_cast<std::size_t>(stage)];
+    }
+
+private:
+    std::array<std::optional<std::string>, 2> sources_;
+};
+
+} // namespace orvel::shader

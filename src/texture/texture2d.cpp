@@ -1,0 +1,99 @@
+#include "texture/texture2d.hpp"
+
+#include "core/fatal.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+#include <variant>
+
+namespace orvel::texture {
+
+namespace {
+
+using opengl::GLenum;
+using opengl::GLint;
+using opengl::GLsizei;
+using opengl::GLuint;
+
+constexpr GLenum texture_2d = 0x0DE1;
+constexpr GLenum min_filter = 0x2801;
+constexpr GLenum mag_filter = 0x2800;
+constexpr GLint linear = 0x2601;
+constexpr GLint nearest = 0x2600;
+constexpr GLint linear_mipmap_linear = 0x2703;
+constexpr GLint nearest_mipmap_nearest = 0x2700;
+constexpr GLenum unpack_alignment = 0x0CF5;
+
+void apply_filter(GLuint id, TextureFilter filter) {
+    const bool near = filter == TextureFilter::Nearest;
+    gl().TextureParameteri(id, min_filter, near ? nearest_mipmap_nearest : linear_mipmap_linear);
+    gl().TextureParameteri(id, mag_filter, near ? nearest : linear);
+}
+
+} // namespace
+
+std::uint32_t mip_levels(std::uint32_t width, std::uint32_t height) noexcept {
+    return static_cast<std::uint32_t>(std::bit_width(std::max({width, height, 1U})));
+}
+
+Texture2D Texture2D::from_data(const ImageTexture& image) {
+    // GL would read past the end of pixels that are too few.
+    if (!is_consistent(image)) fatal("image texture pixels do not match its size and format");
+    const PixelFormatInfo& format = info(image.format);
+    const auto width = static_cast<GLsizei>(image.width);
+    const auto height = static_cast<GLsizei>(image.height);
+
+    GLuint id = 0;
+    gl().CreateTextures(texture_2d, 1, &id);
+    Texture2D texture(Texture::create(id), image.width, image.height, image.format);
+    gl().TextureStorage2D(id, static_cast<GLsizei>(mip_levels(image.width, image.height)),
+                          format.internal_format, width, height);
+    apply_filter(id, TextureFilter::Linear);
+    // Rows are tightly packed whatever their length; the setting stays for
+    // the context.
+    gl().PixelStorei(unpack_alignment, 1);
+    const void* pixels = std::visit([](const auto& data) -> const void* { return data.data(); },
+                                    image.pixels);
+    gl().TextureSubImage2D(id, 0, 0, 0, width, height, format.format, format.type, pixels);
+    gl().GenerateTextureMipmap(id);
+    return texture;
+}
+
+Texture2D::Texture2D(Texture texture, std::uint32_t width, std::uint32_t height,
+                     PixelFormat format) noexcept
+    : texture_(texture), width_(width), height_(height), format_(format) {}
+
+Texture2D::Texture2D(Texture2D&& other) noexcept
+    : MappableTexture(std::move(other)),
+      texture_(std::exchange(other.texture_, {})),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      filter_(std::exchange(other.filter_, TextureFilter::Linear)),
+      format_(other.format_) {}
+
+Texture2D& Texture2D::operator=(Texture2D&& other) noexcept {
+    if (this != &other) {
+        release();
+        texture_ = std::exchange(other.texture_, {});
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        filter_ = std::exchange(other.filter_, TextureFilter::Linear);
+        format_ = other.format_;
+    }
+    return *this;
+}
+
+Texture2D::~Texture2D() { release(); }
+
+void Texture2D::release() noexcept {
+    if (texture_.id != 0) gl().DeleteTextures(1, &texture_.id);
+    texture_ = {};
+}
+
+void Texture2D::set_filter(TextureFilter filter) {
+    filter_ = filter;
+    apply_filter(texture_.id, filter);
+}
+
+} // namespace orvel::texture
