@@ -2,7 +2,9 @@
 function(orvel_set_warnings target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-      -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>)
+      -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
+      # GCC 12 reports impossible overlaps inside std::string at -O3 (bug 105329).
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>>)
   if(ORVEL_WERROR)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
   endif()

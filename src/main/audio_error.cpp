@@ -1,0 +1,15 @@
+#include "main/audio_error.hpp"
+
+#include <fmt/core.h>
+
+namespace orvel::main {
+
+AudioError AudioError::no_output(std::string_view detail) {
+    return {Kind::NoOutput, fmt::format("no audio output: {}", detail)};
+}
+
+AudioError AudioError::cannot_play(std::string_view detail) {
+    return {Kind::CannotPlay, fmt::format("cannot play music: {}", detail)};
+}
+
+} // namespace orvel::main

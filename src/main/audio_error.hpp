@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvel::main {
+
+// Why the music cannot be heard: either there is no audio output to play on,
+// or the track cannot be played on it. The text is a complete sentence for the
+// user, ending in the system's own reason.
+class AudioError {
+public:
+    enum class Kind { NoOutput, CannotPlay };
+
+    // "no audio output: <detail>"
+    [[nodiscard]] static AudioError no_output(std::string_view detail);
+    // "cannot play music: <detail>"
+    [[nodiscard]] static AudioError cannot_play(std::string_view detail);
+
+    [[nodiscard]] Kind kind() const noexcept { return kind_; }
+    [[nodiscard]] const std::string& text() const noexcept { return text_; }
+
+private:
+    AudioError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+
+    Kind kind_;
+    std::string text_;
+};
+
+} // namespace orvel::main

@@ -1,0 +1,157 @@
+#include "main/audio_output.hpp"
+
+#include "core/fatal.hpp"
+#include "main/mixer.hpp"
+#include "main/pcm_device_alsa.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fmt/core.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace orvel::main {
+
+namespace {
+
+// The thread renders at most this much per step, so the position hears back
+// at least every 5 ms of audio.
+constexpr unsigned kStepsPerSecond = 200;
+// How long one wait for the device may take before the thread looks at its
+// stop request again; also how often a stalled device is asked for its delay.
+constexpr std::chrono::milliseconds kWaitTimeout{20};
+
+std::size_t step_frames_for(const PcmFormat& format) noexcept {
+    return std::max<std::size_t>(1, format.rate / kStepsPerSecond);
+}
+
+class OutputLoop {
+public:
+    OutputLoop(PcmDevice& device, Mixer& mixer, const std::atomic<bool>& stopping)
+        : device_(device), mixer_(mixer), stopping_(stopping), format_(device.format()),
+          step_frames_(step_frames_for(format_)),
+          samples_(step_frames_ * format_.channels) {}
+
+    void run() {
+        // Nothing is written before the music comes: silence queued ahead of
+        // it would only delay it.
+        while (!mixer_.wait_for_first_source(kWaitTimeout)) {
+            if (stopping_.load(std::memory_order_acquire)) return;
+        }
+        while (!stopping_.load(std::memory_order_acquire)) {
+            const auto writable = device_.wait_writable(kWaitTimeout);
+            if (!writable) {
+                if (!device_.recover(writable.error())) return;
+                continue;
+            }
+            const std::size_t frames = std::min(*writable, step_frames_);
+            if (frames > 0) {
+                const auto block = std::span(samples_).first(frames * format_.channels);
+                mixer_.render(block);
+                if (!write_all(block)) return;
+            }
+            report();
+        }
+    }
+
+private:
+    // Written frames count on across underruns: they were all played, so the
+    // clock keeps what it had.
+    bool write_all(std::span<const float> block) {
+        while (!block.empty()) {
+            const auto written = device_.write(block);
+            if (!written) {
+                if (!device_.recover(written.error())) return false;
+                continue;
+            }
+            written_ += static_cast<std::int64_t>(*written);
+            block = block.subspan(*written * format_.channels);
+            if (*written == 0) {
+                if (stopping_.load(std::memory_order_acquire)) return false;
+                const auto waited = device_.wait_writable(kWaitTimeout);
+                if (!waited && !device_.recover(waited.error())) return false;
+            }
+        }
+        return true;
+    }
+
+    void report() {
+        const auto timing = device_.timing();
+        if (!timing) {
+            device_.recover(timing.error());
+            return;
+        }
+        mixer_.report(std::max<std::int64_t>(0, written_ - timing->delay_frames), timing->measured_at);
+    }
+
+    PcmDevice& device_;
+    Mixer& mixer_;
+    const std::atomic<bool>& stopping_;
+    PcmFormat format_;
+    std::size_t step_frames_;
+    std::vector<float> samples_;
+    std::int64_t written_ = 0;
+};
+
+} // namespace
+
+// Heap-held so that moving the output never moves what the thread uses.
+struct AudioOutput::Impl {
+    std::unique_ptr<PcmDevice> device;
+    PcmFormat format;
+    std::shared_ptr<Mixer> mixer;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    explicit Impl(std::unique_ptr<PcmDevice> opened)
+        : device(std::move(opened)), format(device->format()),
+          mixer(std::make_shared<Mixer>(format.rate, format.channels, step_frames_for(format))) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    ~Impl() {
+        stopping.store(true, std::memory_order_release);
+        if (!thread.joinable()) return; // never started: nothing was announced as open
+        thread.join();
+        device->drop();
+        device.reset();
+        if (!orvel::fatal_stop_in_progress()) {
+            std::fwrite(audio_output_closing_notice.data(), 1, audio_output_closing_notice.size(), stderr);
+            std::fputc('\n', stderr);
+            std::fflush(stderr);
+        }
+    }
+};
+
+std::expected<AudioOutput, AudioError> AudioOutput::open_default() {
+    auto device = open_alsa_device("default");
+    if (!device) return std::unexpected(std::move(device.error()));
+    return open_with(std::move(*device));
+}
+
+std::expected<AudioOutput, AudioError> AudioOutput::open_with(std::unique_ptr<PcmDevice> device) {
+    const PcmFormat format = device->format();
+    if (format.rate == 0 || format.channels == 0)
+        return std::unexpected(AudioError::no_output("the device reported no sample rate or no channels"));
+    auto impl = std::make_unique<Impl>(std::move(device));
+    try {
+        impl->thread = std::thread([state = impl.get()] {
+            OutputLoop(*state->device, *state->mixer, state->stopping).run();
+        });
+    } catch (const std::system_error& error) {
+        return std::unexpected(AudioError::no_output(fmt::format("cannot start the audio thread: {}", error.what())));
+    }
+    return AudioOutput(std::move(impl));
+}
+
+AudioOutput::AudioOutput(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+AudioOutput::AudioOutput(AudioOutput&&) noexcept = default;
+AudioOutput& AudioOutput::operator=(AudioOutput&&) noexcept = default;
+AudioOutput::~AudioOutput() = default;
+
+PcmFormat AudioOutput::format() const noexcept { return impl_->format; }
+std::shared_ptr<Mixer> AudioOutput::mixer() const noexcept { return impl_->mixer; }
+
+} // namespace orvel::main

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "main/audio_error.hpp"
+#include "main/pcm_device.hpp"
+
+#include <expected>
+#include <memory>
+#include <string_view>
+
+namespace orvel::main {
+
+class Mixer;
+
+// Written to standard error when an output is released, unless a fatal stop
+// is under way.
+inline constexpr std::string_view audio_output_closing_notice =
+    "audio output closed: sound playing through it has stopped";
+
+// An open playback device with its mixer, fed by a thread of its own. The
+// thread pulls a few milliseconds of mixed audio at a time, writes it to the
+// device and reports to the mixer how much of it has been heard.
+class AudioOutput {
+public:
+    // ALSA's default playback device.
+    [[nodiscard]] static std::expected<AudioOutput, AudioError> open_default();
+    // Any device, e.g. one a test drives.
+    [[nodiscard]] static std::expected<AudioOutput, AudioError> open_with(std::unique_ptr<PcmDevice> device);
+
+    AudioOutput(AudioOutput&&) noexcept;
+    AudioOutput& operator=(AudioOutput&&) noexcept;
+    // Stops the thread, drops what is queued, closes the device and writes
+    // the closing notice.
+    ~AudioOutput();
+
+    [[nodiscard]] PcmFormat format() const noexcept;
+    // Shared so that a player released after its output still detaches safely.
+    [[nodiscard]] std::shared_ptr<Mixer> mixer() const noexcept;
+
+private:
+    struct Impl;
+    explicit AudioOutput(std::unique_ptr<Impl> impl) noexcept;
+
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace orvel::main

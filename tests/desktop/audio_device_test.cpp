@@ -1,0 +1,73 @@
+// Music playback on the real default device: run inside scripts/vdesk, where
+// ALSA's default device plays into the desktop's sound server.
+#include "main/assets.hpp"
+#include "main/audio.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace orvel::main {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(DefaultAudioDevice, PlaysTheTrackAndThePositionFollowsTheWallClock) {
+    auto output = AudioOutput::open_default();
+    ASSERT_TRUE(output.has_value()) << output.error().text();
+    EXPECT_GT(output->format().rate, 0u);
+    EXPECT_GT(output->format().channels, 0u);
+
+    auto player = MusicPlayer::play(*output, assets::music());
+    ASSERT_TRUE(player.has_value()) << player.error().text();
+    const auto started = Clock::now();
+    std::chrono::nanoseconds last{0};
+    while (Clock::now() - started < 2s) {
+        std::this_thread::sleep_for(10ms);
+        const auto now = player->position();
+        ASSERT_GE(now, last) << "went backwards";
+        last = now;
+    }
+    const auto elapsed = Clock::now() - started;
+    const auto position = player->position();
+    // What is heard trails what was written by the device's latency; allow a
+    // loaded machine plenty of it.
+    EXPECT_LE(position, elapsed);
+    EXPECT_GE(position, elapsed - 300ms);
+}
+
+// With no sound server behind ALSA's default device the output cannot open,
+// and says why in one line of its own.
+TEST(DefaultAudioDevice, WithoutASoundServerOpeningFailsWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            char path[] = "/tmp/orvel-alsa-XXXXXX";
+            const int fd = mkstemp(path);
+            if (fd < 0) std::exit(2);
+            close(fd);
+            std::ofstream(path) << "pcm.!default { type pulse server \"unix:/nonexistent/orvel/socket\" }\n";
+            const std::string config = std::string("/usr/share/alsa/alsa.conf:") + path;
+            setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+            unsetenv("PULSE_SERVER");
+            const auto output = AudioOutput::open_default();
+            std::remove(path);
+            if (output) std::exit(1);
+            std::fprintf(stderr, "[%s]\n", output.error().text().c_str());
+            std::exit(output.error().kind() == AudioError::Kind::NoOutput ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::AllOf(
+            ::testing::HasSubstr("[no audio output: cannot open ALSA device \"default\": Connection refused]"),
+            ::testing::Not(::testing::HasSubstr("ALSA lib"))));
+}
+
+} // namespace
+} // namespace orvel::main
