@@ -1,0 +1,38 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstddef>
+
+// The one place that fixes how Orvel uses GLM: 4 x 4 single-precision
+// matrices, column-major, acting on column vectors (A * B applies B first),
+// and quaternions written and stored (x, y, z, w).
+namespace orvel::renderer {
+
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Mat4 = glm::mat4;
+using Quat = glm::quat;
+
+static_assert(sizeof(Quat) == 4 * sizeof(float));
+static_assert(offsetof(Quat, x) == 0 && offsetof(Quat, w) == 3 * sizeof(float),
+              "quaternions must be stored (x, y, z, w): do not define GLM_FORCE_QUAT_DATA_WXYZ");
+static_assert(sizeof(Mat4) == 16 * sizeof(float));
+
+// GLM's quaternion constructor takes w first. Build quaternions only through
+// this so that every call site reads in Orvel's (x, y, z, w) order.
+[[nodiscard]] constexpr Quat quat_xyzw(float x, float y, float z, float w) noexcept {
+    return Quat(w, x, y, z);
+}
+
+inline constexpr Quat identity_rotation = quat_xyzw(0.0F, 0.0F, 0.0F, 1.0F);
+
+// GLM leaves default-constructed matrices uninitialised; name the identity.
+inline constexpr Mat4 identity_matrix = Mat4(1.0F);
+
+// The rotation matrix of q exactly as stored, not normalised first, so a
+// non-unit quaternion gives a scaled rotation rather than a silent fix-up.
+[[nodiscard]] inline glm::mat3 rotation_matrix(const Quat& q) noexcept { return glm::mat3_cast(q); }
+
+} // namespace orvel::renderer

@@ -1,0 +1,43 @@
+#include "scene/modifier_stack.hpp"
+
+#include "core/fatal.hpp"
+
+namespace orvel::scene {
+
+namespace {
+constexpr renderer::Mat4 shared_identity = renderer::identity_matrix;
+}
+
+void ModifierStack::clear() noexcept {
+    slots_.clear();
+    ++generation_;
+    dirty_ = true;
+}
+
+void ModifierStack::evaluate() {
+    dirty_ = false;
+    instances_.clear();
+    instances_.push_back(renderer::identity_matrix);
+    for (const ModifierSlot& slot : slots_) {
+        if (!slot.enabled) continue;
+        scratch_.clear();
+        slot.modifier->apply(instances_, scratch_);
+        instances_.swap(scratch_);
+    }
+    evaluated_count_ = instance_count();
+}
+
+std::span<const renderer::Mat4> ModifierStack::instances() const noexcept {
+    if (slots_.empty()) return {&shared_identity, 1};
+    return instances_;
+}
+
+std::uint64_t ModifierStack::instance_count() const noexcept {
+    return slots_.empty() ? 1 : static_cast<std::uint64_t>(instances_.size());
+}
+
+void ModifierStack::stale_generation() { fatal("modifier handle used after its stack was cleared"); }
+
+void ModifierStack::foreign_handle() { fatal("modifier handle used with a stack that didn't create it"); }
+
+} // namespace orvel::scene

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "renderer/math.hpp"
+#include "renderer/transform.hpp"
+#include "scene/modifier_stack.hpp"
+#include "scene/node_id.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvel::scene {
+
+class Scene;
+
+// One object of the scene: a local transform, the modifiers that turn it into
+// instances, and its place in the hierarchy. Made on its own, configured, then
+// handed to `Scene::spawn`; from then on reached through the scene by NodeId.
+// The scene alone writes the world matrix, the stamps and the hierarchy.
+class Node {
+public:
+    // Identity transform and world matrix, no parent or children, an empty
+    // modifier stack, stamps 0, and dirty so that the first update stamps it.
+    explicit Node(std::string name);
+
+    // Marks the node dirty, so every change reaches the next update.
+    [[nodiscard]] renderer::Transform& transform_mut() noexcept {
+        dirty_ = true;
+        return transform_;
+    }
+    [[nodiscard]] const renderer::Transform& transform() const noexcept { return transform_; }
+
+    [[nodiscard]] ModifierStack& modifiers() noexcept { return modifiers_; }
+    [[nodiscard]] const ModifierStack& modifiers() const noexcept { return modifiers_; }
+
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] std::optional<NodeId> parent() const noexcept { return parent_; }
+    [[nodiscard]] std::span<const NodeId> children() const noexcept { return children_; }
+    [[nodiscard]] bool dirty() const noexcept { return dirty_; }
+
+    // Parent's world matrix times the local matrix, as of `world_tick`.
+    [[nodiscard]] const renderer::Mat4& world() const noexcept { return world_; }
+    // Scene ticks at which `update` last recomputed the world matrix and the
+    // instance list; 0 until it first does.
+    [[nodiscard]] std::uint64_t world_tick() const noexcept { return world_tick_; }
+    [[nodiscard]] std::uint64_t instances_tick() const noexcept { return instances_tick_; }
+
+private:
+    friend class Scene;
+
+    // What the update pass reads for every node comes first, so a visit that
+    // finds nothing to do touches as little memory as possible.
+    std::optional<NodeId> parent_;
+    bool dirty_ = true;
+    std::uint64_t world_tick_ = 0;
+    std::uint64_t instances_tick_ = 0;
+    ModifierStack modifiers_;
+    renderer::Transform transform_;
+    renderer::Mat4 world_ = renderer::identity_matrix;
+    std::vector<NodeId> children_;
+    std::string name_;
+};
+
+} // namespace orvel::scene

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "renderer/camera.hpp"
+#include "renderer/math.hpp"
+#include "scene/node.hpp"
+#include "scene/node_id.hpp"
+#include "scene/processor_stack.hpp"
+#include "scene/slot.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orvel::scene {
+
+// Owns every node, the camera and the sun direction. Nodes live in a
+// generational arena: a NodeId is live while its slot still holds the node it
+// was issued for. `order` lists the live nodes parents first, in the sequence
+// the per-frame passes visit them.
+//
+// Invariants: a slot is vacant exactly when its index is in the free list,
+// once; `order` holds exactly the live nodes, once each, every node after its
+// parent; `roots` holds exactly the live nodes without a parent, in spawn
+// order; a live node with a parent is listed once in that parent's children.
+class Scene {
+public:
+    explicit Scene(renderer::Camera camera);
+
+    // Takes the node as a top-level node, reusing the slot vacated last.
+    NodeId spawn(Node node);
+
+    // Removes the node and its whole subtree, later children first. False, and
+    // nothing changed, for a handle that is not live.
+    bool remove(NodeId id);
+
+    // Makes `child` (with its subtree) a child of `parent`, moving it from
+    // wherever it was. Stale handles, attaching a node to itself and attaching
+    // it below one of its own descendants are fatal stops.
+    void attach(NodeId child, NodeId parent);
+
+    [[nodiscard]] bool is_live(NodeId id) const noexcept;
+
+    // A handle that is not live is a fatal stop:
+    // "NodeId { index: 2, generation: 0 } refers to a removed node".
+    [[nodiscard]] const Node& node(NodeId id) const;
+    [[nodiscard]] Node& node_mut(NodeId id);
+    [[nodiscard]] const ProcessorStack& processors(NodeId id) const;
+    [[nodiscard]] ProcessorStack& processors_mut(NodeId id);
+
+    // Runs every enabled processor, nodes in `order`, so a parent's processors
+    // run before its children's. Span "process", target orvel::scene.
+    void process(float time, float delta);
+
+    // Updates the camera, advances `tick`, recomputes the world matrices of
+    // dirty nodes and of every descendant of a recomputed node, evaluates
+    // dirty modifier stacks, stamps what it recomputed with `tick`, and bumps
+    // `structure_version` once if any instance count changed. Once warm it
+    // does not allocate. Span "update", target orvel::scene.
+    void update();
+
+    [[nodiscard]] std::span<const Slot> slots() const noexcept { return slots_; }
+    [[nodiscard]] std::span<const NodeId> roots() const noexcept { return roots_; }
+    [[nodiscard]] std::span<const NodeId> order() const noexcept { return order_; }
+    [[nodiscard]] std::uint64_t tick() const noexcept { return tick_; }
+    // Moves whenever the set of nodes or an instance count changes: the
+    // renderer's cue to rebuild its draw list.
+    [[nodiscard]] std::uint64_t structure_version() const noexcept { return structure_version_; }
+
+    [[nodiscard]] renderer::Camera& camera() noexcept { return camera_; }
+    [[nodiscard]] const renderer::Camera& camera() const noexcept { return camera_; }
+    [[nodiscard]] renderer::Vec3 sun_direction() const noexcept { return sun_direction_; }
+
+    // Test hook: sets the generation of a vacant slot, so wrap-around can be
+    // reached without 2^32 removals. An occupied or unknown slot is a fatal
+    // stop.
+    void force_generation_for_testing(std::uint32_t index, std::uint32_t generation);
+
+private:
+    [[noreturn]] static void removed_node(NodeId id);
+    [[noreturn]] static void order_holds_vacant_slot();
+    void move_subtree_after(NodeId child, NodeId parent);
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+    std::vector<NodeId> roots_;
+    std::vector<NodeId> order_;
+    std::vector<NodeId> work_;  // removal's work list, kept to reuse its capacity
+    std::uint64_t tick_ = 0;
+    std::uint64_t structure_version_ = 0;
+    renderer::Camera camera_;
+    renderer::Vec3 sun_direction_{0.0F, 0.0F, 1.0F};
+};
+
+} // namespace orvel::scene
