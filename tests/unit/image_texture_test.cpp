@@ -34,7 +34,7 @@ constexpr std::uint8_t rgba = 6;
 
 // What the test hands the PNG encoder: samples in the PNG's own layout,
 // rows top to bottom; 16-bit samples in host order.
-struct PngSpec {
+struct PngShape {
     std::uint32_t width;
     std::uint32_t height;
     std::uint8_t color_type;
@@ -52,18 +52,18 @@ struct ContextFree {
 constexpr std::array<std::array<std::uint8_t, 3>, 4> palette_colors = {
     {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}}};
 
-std::vector<std::byte> encode(const PngSpec& spec) {
+std::vector<std::byte> encode(const PngShape& shape) {
     std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr header{spec.width,
-                     spec.height,
-                     spec.bit_depth,
-                     spec.color_type,
+    spng_ihdr header{shape.width,
+                     shape.height,
+                     shape.bit_depth,
+                     shape.color_type,
                      0,
                      0,
-                     static_cast<std::uint8_t>(spec.interlaced ? 1 : 0)};
+                     static_cast<std::uint8_t>(shape.interlaced ? 1 : 0)};
     EXPECT_EQ(spng_set_ihdr(ctx.get(), &header), 0);
-    if (spec.color_type == palette) {
+    if (shape.color_type == palette) {
         spng_plte plte{};
         plte.n_entries = palette_colors.size();
         for (std::size_t i = 0; i < palette_colors.size(); ++i) {
@@ -72,8 +72,8 @@ std::vector<std::byte> encode(const PngSpec& spec) {
         }
         EXPECT_EQ(spng_set_plte(ctx.get(), &plte), 0);
     }
-    if (spec.transparency) {
-        spng_trns trns = *spec.transparency;
+    if (shape.transparency) {
+        spng_trns trns = *shape.transparency;
         EXPECT_EQ(spng_set_trns(ctx.get(), &trns), 0);
     }
     const auto [data, size] = std::visit(
@@ -81,7 +81,7 @@ std::vector<std::byte> encode(const PngSpec& spec) {
             return std::pair(static_cast<const void*>(samples.data()),
                              samples.size() * sizeof samples[0]);
         },
-        spec.samples);
+        shape.samples);
     EXPECT_EQ(spng_encode_image(ctx.get(), data, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
     std::size_t length = 0;
     int error = 0;
@@ -140,7 +140,7 @@ std::string captured_notice(std::span<const std::byte> png) {
 TEST(ImageTexture, EveryColourTypeIsStoredFlippedInItsFormat) {
     const struct {
         const char* what;
-        PngSpec png;
+        PngShape png;
         ColorType decoded;
         PixelFormat stored;
         PixelData pixels; // bottom row first
