@@ -97,12 +97,14 @@ private:
     template <std::size_t N>
     std::size_t read_numbers(std::array<float, N>& slots) {
         std::size_t filled = 0;
-        while (filled < N) {
-            p_ = skip_separators(p_, end_);
-            if (at_content_end(p_, end_)) break;
+        p_ = skip_separators(p_, end_);
+        while (filled < N && !at_content_end(p_, end_)) {
             const char* const after = obj_number::scan_float(p_, end_, slots[filled]);
-            if (after == nullptr || !obj_text::at_token_boundary(after, end_)) break;
-            p_ = after;
+            if (after == nullptr) break;
+            // A number must end its token: whitespace or the end of the content follows.
+            const char* const next = skip_separators(after, end_);
+            if (next == after && !at_content_end(after, end_)) break;
+            p_ = next;
             ++filled;
         }
         return filled;

@@ -87,7 +87,8 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
 
 } // namespace detail
 
-[[nodiscard, gnu::always_inline]] inline const char* scan_float(const char* p, const char* end, float& value) noexcept {
+[[nodiscard, gnu::always_inline]] inline const char* scan_float(const char* p, const char* end,
+                                                              float& value) noexcept {
     using detail::is_digit;
     const char* q = p;
     bool negative = false;
@@ -97,7 +98,8 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
     }
     const char* const digits = q;
     std::uint64_t mantissa = 0;
-    q = detail::scan_digits(q, end, mantissa);
+    // Integer parts are short; fractions are where the digits are.
+    while (q != end && is_digit(*q)) mantissa = mantissa * 10 + static_cast<unsigned>(*q++ - '0');
     const char* const integer_end = q;
     std::int64_t fraction_digits = 0;
     if (q != end && *q == '.') {
@@ -136,7 +138,8 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
     return detail::scan_float_general(p, end, value);
 }
 
-[[nodiscard, gnu::always_inline]] inline const char* scan_integer(const char* p, const char* end, std::int64_t& value) noexcept {
+[[nodiscard, gnu::always_inline]] inline const char* scan_integer(const char* p, const char* end,
+                                                                std::int64_t& value) noexcept {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -144,7 +147,9 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
     }
     const char* const digits = p;
     std::uint64_t magnitude = 0;
-    p = detail::scan_digits(p, end, magnitude);
+    for (; p != end && detail::is_digit(*p); ++p) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+    }
     if (p == digits) return nullptr;
     if (p - digits > 18) {
         // Only here can the value leave the range (or the sum wrap): count
