@@ -1,6 +1,7 @@
 #pragma once
 
 #include "renderer/math.hpp"
+#include "renderer/renderable.hpp"
 #include "renderer/transform.hpp"
 #include "scene/modifier_stack.hpp"
 #include "scene/node_id.hpp"
@@ -25,6 +26,14 @@ public:
     // modifier stack, stamps 0, and dirty so that the first update stamps it.
     explicit Node(std::string name);
 
+    // Builder step: the node draws `renderable` from now on, and whatever it
+    // drew before is released. Sets no flag: a renderable changes neither the
+    // world matrix nor the instances.
+    [[nodiscard]] Node with_renderable(renderer::Renderable renderable) && {
+        renderable_.emplace(std::move(renderable));
+        return std::move(*this);
+    }
+
     // Marks the node dirty, so every change reaches the next update.
     [[nodiscard]] renderer::Transform& transform_mut() noexcept {
         dirty_ = true;
@@ -35,6 +44,10 @@ public:
     [[nodiscard]] ModifierStack& modifiers() noexcept { return modifiers_; }
     [[nodiscard]] const ModifierStack& modifiers() const noexcept { return modifiers_; }
 
+    // Absent for a node that is not drawn.
+    [[nodiscard]] const std::optional<renderer::Renderable>& renderable() const noexcept {
+        return renderable_;
+    }
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] std::optional<NodeId> parent() const noexcept { return parent_; }
     [[nodiscard]] std::span<const NodeId> children() const noexcept { return children_; }
@@ -60,6 +73,7 @@ private:
     renderer::Transform transform_;
     renderer::Mat4 world_ = renderer::identity_matrix;
     std::vector<NodeId> children_;
+    std::optional<renderer::Renderable> renderable_;
     std::string name_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -101,6 +102,9 @@ void answer_active(const std::vector<FakeGl::ActiveVariable>& variables, GLuint 
     *size = variable.size;
     *type = variable.type;
 }
+
+// A pointer argument that GL reads as a byte offset into a bound buffer.
+std::uintptr_t offset_of(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
 
 opengl::GlFunctions make_table() {
     opengl::GlFunctions table;
@@ -213,6 +217,28 @@ opengl::GlFunctions make_table() {
         auto& deleted = FakeGl::active().deleted_buffers;
         deleted.insert(deleted.end(), names, names + n);
     };
+    table.DeleteVertexArrays = [](GLsizei n, const GLuint* names) {
+        record("DeleteVertexArrays", n, names);
+        auto& deleted = FakeGl::active().deleted_vertex_arrays;
+        deleted.insert(deleted.end(), names, names + n);
+    };
+    table.MapBuffer = [](GLenum target, GLenum access) -> void* {
+        record("MapBuffer", target, access);
+        auto& stores = FakeGl::active().mapped_stores;
+        const auto found = stores.find(target);
+        return found == stores.end() ? nullptr : found->second.data();
+    };
+    table.VertexAttribPointer = [](GLuint index, GLint size, GLenum type,
+                                   opengl::GLboolean normalized, GLsizei stride,
+                                   const void* pointer) {
+        record("VertexAttribPointer", index, size, type, normalized, stride, offset_of(pointer));
+    };
+    table.DrawElementsInstancedBaseVertexBaseInstance =
+        [](GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instance_count,
+           GLint base_vertex, GLuint base_instance) {
+            record("DrawElementsInstancedBaseVertexBaseInstance", mode, count, type,
+                   offset_of(indices), instance_count, base_vertex, base_instance);
+        };
     table.DeleteTextures = [](GLsizei n, const GLuint* names) {
         record("DeleteTextures", n, names);
         auto& deleted = FakeGl::active().deleted_textures;

@@ -14,7 +14,9 @@ namespace orvel::testing {
 // A recording stand-in for the GL driver. While alive it is the process's GL
 // function table: every call is appended to `calls` as "Name(arg, ...)" with
 // integers in decimal, input strings quoted and other pointers (output
-// buffers included) as "ptr" or "null".
+// buffers included) as "ptr" or "null", except the pointers that carry a
+// byte offset into a bound buffer (glVertexAttribPointer, the indices of
+// glDrawElements*), which show as that offset.
 // Gen*/Create* calls hand out fresh names; GetIntegerv answers from
 // `integers` (0 when absent). The queries below answer from their scripts;
 // an unscripted query leaves its outputs as the caller set them.
@@ -57,6 +59,11 @@ public:
     std::vector<std::vector<opengl::GLint>> uniform_int_values; // ProgramUniform1iv values
     std::vector<std::vector<std::byte>> buffer_sub_data;        // BufferSubData bytes
     std::vector<opengl::GLuint> deleted_buffers;
+    std::vector<opengl::GLuint> deleted_vertex_arrays;
+
+    // MapBuffer answers by target: the data of the scripted store (which the
+    // test sizes like the buffer bound there), or null when none is scripted.
+    std::map<opengl::GLenum, std::vector<std::byte>> mapped_stores;
     std::vector<opengl::GLuint> deleted_textures;
 
     // The active fake; calls arriving with none installed are a test bug.

@@ -1,0 +1,115 @@
+#include "mesh/mesh_buffer.hpp"
+
+#include "core/fatal.hpp"
+#include "core/trace.hpp"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace orvel::mesh {
+
+namespace {
+
+constexpr opengl::GLenum gl_triangles = 0x0004;
+constexpr opengl::GLenum gl_unsigned_short = 0x1403;
+constexpr opengl::GLenum gl_write_only = 0x88BA;
+constexpr opengl::GLsizei instance_stride = sizeof(InstanceMatrix);
+constexpr std::uint64_t max_gl_int = std::numeric_limits<opengl::GLint>::max();
+
+// Maps the whole store of `buffer` for writing. A zero-byte store has nothing
+// to receive and GL refuses to map it, so it is not mapped at all.
+std::byte* map_for_writing(const opengl::BufferObject& buffer, const char* which) {
+    if (buffer.size() == 0) return nullptr;
+    void* mapped = gl().MapBuffer(opengl::gl_enum_of(buffer.target()), gl_write_only);
+    if (mapped == nullptr) fatal(std::string("glMapBuffer gave no pointer for the ") + which);
+    return static_cast<std::byte*>(mapped);
+}
+
+} // namespace
+
+MeshBuffer::MeshBuffer(opengl::BufferObject vertex_buffer, opengl::BufferObject index_buffer) noexcept
+    : index_buffer_(std::move(index_buffer)), vertex_buffer_(std::move(vertex_buffer)) {}
+
+MeshBuffer MeshBuffer::create() {
+    opengl::BufferObject vertex_buffer(opengl::BufferTarget::Array);
+    opengl::BufferObject index_buffer(opengl::BufferTarget::ElementArray);
+    MeshBuffer buffer(std::move(vertex_buffer), std::move(index_buffer));
+
+    const VertexLayout layout = Vertex::layout();
+    VertexArrayObjectBuilder builder;
+    builder.bindings.push_back({buffer.vertex_buffer_,
+                                {layout.attributes.begin(), layout.attributes.end()},
+                                layout.stride});
+    builder.element_buffer = &buffer.index_buffer_;
+    builder.instance_attributes.emplace(instance_layout.attributes.begin(),
+                                        instance_layout.attributes.end());
+    buffer.vertex_array_ = std::make_shared<const VertexArrayObject>(std::move(builder).build());
+    return buffer;
+}
+
+MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
+    const trace::Span span("orvel::mesh::mesh_buffer", "buffer_mesh");
+    const VertexLayout layout = Vertex::layout();
+    const std::uint64_t old_vertex_bytes = vertex_buffer_.size();
+    const std::uint64_t old_index_bytes = index_buffer_.size();
+    const std::uint64_t vertex_count = mesh.vertices.size();
+    const std::uint64_t index_count = mesh.indices.size();
+
+    vertex_buffer_.resize_preserving(old_vertex_bytes + std::uint64_t{layout.stride} * vertex_count);
+    index_buffer_.resize_preserving(old_index_bytes + sizeof(std::uint16_t) * index_count);
+
+    std::byte* vertex_store = map_for_writing(vertex_buffer_, "vertex buffer");
+    std::byte* index_store = map_for_writing(index_buffer_, "index buffer");
+
+    // Vertices go in as raw records: the layout's floats must be exactly the
+    // record, and the records must land inside the store.
+    const std::uint64_t floats_per_vertex = float_count(layout);
+    if (floats_per_vertex * sizeof(float) != layout.stride) {
+        fatal("vertex layout floats do not fill the vertex record");
+    }
+    if (old_vertex_bytes / sizeof(float) + floats_per_vertex * vertex_count >
+        vertex_buffer_.size() / sizeof(float)) {
+        fatal("mesh vertices run past the mapped vertex store");
+    }
+    if (vertex_count > 0) {
+        std::memcpy(vertex_store + old_vertex_bytes, mesh.vertices.data(),
+                    vertex_count * sizeof(Vertex));
+    }
+    if (old_index_bytes / sizeof(std::uint16_t) + index_count >
+        index_buffer_.size() / sizeof(std::uint16_t)) {
+        fatal("mesh indices run past the mapped index store");
+    }
+    if (index_count > 0) {
+        std::memcpy(index_store + old_index_bytes, mesh.indices.data(),
+                    index_count * sizeof(std::uint16_t));
+    }
+
+    MeshEntry entry{vertex_array_, old_vertex_bytes / layout.stride, old_index_bytes, index_count};
+
+    if (index_store != nullptr) gl().UnmapBuffer(opengl::gl_enum_of(index_buffer_.target()));
+    if (vertex_store != nullptr) gl().UnmapBuffer(opengl::gl_enum_of(vertex_buffer_.target()));
+    return entry;
+}
+
+void MeshEntry::draw_instanced(const InstanceBuffer& instances, std::uint32_t first_instance,
+                               std::uint32_t instance_count) const {
+    const trace::Span span("orvel::mesh::mesh_buffer", "draw_instanced");
+    if (vertex_array == nullptr) fatal("mesh entry drawn without a vertex array");
+    if (index_count > max_gl_int || base_vertex > max_gl_int ||
+        instance_count > max_gl_int) {
+        fatal("mesh entry range does not fit a GL draw call");
+    }
+    const opengl::GLuint name = vertex_array->id();
+    gl().VertexArrayVertexBuffer(name, instance_binding_index, instances.buffer().id(), 0,
+                                 instance_stride);
+    gl().BindVertexArray(name);
+    gl().DrawElementsInstancedBaseVertexBaseInstance(
+        gl_triangles, static_cast<opengl::GLsizei>(index_count), gl_unsigned_short,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(index_offset)),
+        static_cast<opengl::GLsizei>(instance_count), static_cast<opengl::GLint>(base_vertex),
+        first_instance);
+}
+
+} // namespace orvel::mesh

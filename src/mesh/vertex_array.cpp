@@ -1,0 +1,78 @@
+#include "mesh/vertex_array.hpp"
+
+#include <cstdint>
+#include <utility>
+
+namespace orvel::mesh {
+
+namespace {
+
+constexpr opengl::GLenum gl_float = 0x1406;
+constexpr opengl::GLboolean gl_false = 0;
+
+// Classic attribute pointers take the byte offset into the bound buffer in
+// the place of a pointer.
+const void* buffer_offset(std::uint32_t offset) noexcept {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
+}
+
+} // namespace
+
+VertexArrayObject::VertexArrayObject(VertexArrayObject&& other) noexcept
+    : id_(std::exchange(other.id_, 0)) {}
+
+VertexArrayObject& VertexArrayObject::operator=(VertexArrayObject&& other) noexcept {
+    if (this != &other) {
+        release();
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+VertexArrayObject::~VertexArrayObject() { release(); }
+
+void VertexArrayObject::release() noexcept {
+    if (id_ != 0) gl().DeleteVertexArrays(1, &id_);
+    id_ = 0;
+}
+
+opengl::GLuint VertexArrayObjectBuilder::build() && {
+    opengl::GLuint name = 0;
+    gl().GenVertexArrays(1, &name);
+    gl().BindVertexArray(name);
+    // Recorded in the vertex array, not in global state.
+    if (element_buffer != nullptr) element_buffer->bind();
+
+    for (const VertexBufferBinding& binding : bindings) {
+        binding.buffer.get().bind();
+        const auto stride = static_cast<opengl::GLsizei>(binding.stride);
+        for (const AttributeSlot& slot : binding.attributes) {
+            const auto first = shader::location(slot.input);
+            const auto components = static_cast<opengl::GLint>(location_components(slot.input));
+            for (std::uint32_t c = 0; c < shader::location_count(slot.input); ++c) {
+                gl().VertexAttribPointer(first + c, components, gl_float, gl_false, stride,
+                                         buffer_offset(slot.offset + c * location_bytes(slot.input)));
+                gl().EnableVertexAttribArray(first + c);
+            }
+        }
+    }
+
+    if (instance_attributes.has_value()) {
+        for (const AttributeSlot& slot : *instance_attributes) {
+            const auto first = shader::location(slot.input);
+            const auto components = static_cast<opengl::GLint>(location_components(slot.input));
+            for (std::uint32_t c = 0; c < shader::location_count(slot.input); ++c) {
+                gl().VertexAttribFormat(first + c, components, gl_float, gl_false,
+                                        slot.offset + c * location_bytes(slot.input));
+                gl().VertexAttribBinding(first + c, instance_binding_index);
+                gl().EnableVertexAttribArray(first + c);
+            }
+        }
+        gl().VertexBindingDivisor(instance_binding_index, 1);
+    }
+
+    gl().BindVertexArray(0);
+    return name;
+}
+
+} // namespace orvel::mesh

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "mesh/layout.hpp"
+#include "opengl/buffer.hpp"
+#include "opengl/gl.hpp"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvel::mesh {
+
+// The vertex-buffer binding index from which every per-instance input is
+// read; each draw attaches the instance buffer there.
+inline constexpr opengl::GLuint instance_binding_index = 15;
+
+// The sole owner of one GL vertex array name. The mesh buffer and every mesh
+// entry share it; the name is deleted when the last of them goes.
+class VertexArrayObject {
+public:
+    explicit VertexArrayObject(opengl::GLuint id) noexcept : id_(id) {}
+
+    VertexArrayObject(const VertexArrayObject&) = delete;
+    VertexArrayObject& operator=(const VertexArrayObject&) = delete;
+    VertexArrayObject(VertexArrayObject&& other) noexcept;
+    VertexArrayObject& operator=(VertexArrayObject&& other) noexcept;
+    ~VertexArrayObject();
+
+    [[nodiscard]] opengl::GLuint id() const noexcept { return id_; }
+
+private:
+    void release() noexcept;
+
+    opengl::GLuint id_ = 0;
+};
+
+// One per-vertex buffer and the inputs read from it, `stride` bytes apart.
+struct VertexBufferBinding {
+    std::reference_wrapper<const opengl::BufferObject> buffer;
+    std::vector<AttributeSlot> attributes;
+    std::uint32_t stride = 0;
+};
+
+// A description of vertex inputs, filled in as a plain record and turned into
+// a GL vertex array by `build`. Per-vertex inputs use classic attribute
+// pointers into their bindings; per-instance inputs use the attribute-format
+// API on `instance_binding_index`, advancing once per instance, with no
+// buffer attached until a draw attaches one.
+struct VertexArrayObjectBuilder {
+    std::vector<VertexBufferBinding> bindings;
+    const opengl::BufferObject* element_buffer = nullptr;
+    std::optional<std::vector<AttributeSlot>> instance_attributes;
+
+    // Leaves no vertex array bound; the caller owns the returned name and
+    // wraps it in a VertexArrayObject.
+    [[nodiscard]] opengl::GLuint build() &&;
+};
+
+} // namespace orvel::mesh

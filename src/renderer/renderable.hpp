@@ -1,0 +1,37 @@
+#pragma once
+
+#include "mesh/mesh_buffer.hpp"
+#include "shader/material.hpp"
+
+#include <memory>
+
+namespace orvel::renderer {
+
+// What a node draws: one mesh range in the mesh buffer and the material to
+// draw it with. A value holding two shared references (the vertex array
+// inside the entry, and the material); copies share both.
+class Renderable {
+public:
+    Renderable(mesh::MeshEntry mesh, std::shared_ptr<const shader::Material> material) noexcept
+        : mesh_(std::move(mesh)), material_(std::move(material)) {}
+
+    [[nodiscard]] const mesh::MeshEntry& mesh() const noexcept { return mesh_; }
+    [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const noexcept {
+        return material_;
+    }
+
+    // Identity, never content: two materials built alike are still two
+    // materials, and the draw list batches only what shares both objects.
+    friend bool operator==(const Renderable& a, const Renderable& b) noexcept {
+        return a.material_ == b.material_ && a.mesh_.vertex_array == b.mesh_.vertex_array &&
+               a.mesh_.base_vertex == b.mesh_.base_vertex &&
+               a.mesh_.index_offset == b.mesh_.index_offset &&
+               a.mesh_.index_count == b.mesh_.index_count;
+    }
+
+private:
+    mesh::MeshEntry mesh_;
+    std::shared_ptr<const shader::Material> material_;
+};
+
+} // namespace orvel::renderer

@@ -1,0 +1,219 @@
+#include "mesh/mesh_buffer.hpp"
+#include "support/expect_fatal.hpp"
+#include "support/fake_gl.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orvel::mesh::InstanceBuffer;
+using orvel::mesh::Mesh;
+using orvel::mesh::MeshBuffer;
+using orvel::mesh::MeshEntry;
+using orvel::mesh::Vertex;
+using orvel::testing::FakeGl;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr unsigned array_buffer = 0x8892;
+constexpr unsigned element_buffer = 0x8893;
+
+Mesh make_mesh(std::size_t vertex_count, std::vector<std::uint16_t> indices, float seed) {
+    Mesh mesh;
+    for (std::size_t i = 0; i < vertex_count; ++i) {
+        const float v = seed + static_cast<float>(i);
+        mesh.vertices.push_back({{v, v + 0.5F, v + 0.25F}, {0, 1, 0}, {v, -v}, {1, v, 0, 1}});
+    }
+    mesh.indices = std::move(indices);
+    return mesh;
+}
+
+// Gives the fake one mapped store per target of exactly the buffer sizes the
+// append will produce, as GL would.
+void script_stores(FakeGl& fake, std::uint64_t vertex_bytes, std::uint64_t index_bytes) {
+    fake.mapped_stores[array_buffer].assign(vertex_bytes, std::byte{0xEE});
+    fake.mapped_stores[element_buffer].assign(index_bytes, std::byte{0xEE});
+}
+
+template <typename T>
+std::vector<T> read_store(const std::vector<std::byte>& store, std::size_t first, std::size_t count) {
+    std::vector<T> values(count);
+    if (count > 0) std::memcpy(values.data(), store.data() + first * sizeof(T), count * sizeof(T));
+    return values;
+}
+
+// Re-specifications of the two stores and the mapping around the copy.
+std::vector<std::string> store_calls(const std::vector<std::string>& calls) {
+    std::vector<std::string> kept;
+    for (const auto& call : calls)
+        if (call.starts_with("BufferData(34962") || call.starts_with("BufferData(34963") ||
+            call.starts_with("MapBuffer") || call.starts_with("UnmapBuffer"))
+            kept.push_back(call);
+    return kept;
+}
+
+TEST(MeshBuffer, CreationMakesBothBuffersThenTheVertexArray) {
+    FakeGl fake;
+    const MeshBuffer buffer = MeshBuffer::create();
+    EXPECT_EQ(buffer.vertex_buffer().id(), 1U);
+    EXPECT_EQ(buffer.index_buffer().id(), 2U);
+    ASSERT_NE(buffer.vertex_array(), nullptr);
+    EXPECT_EQ(buffer.vertex_array()->id(), 3U);
+    EXPECT_EQ(buffer.vertex_buffer().size(), 0U);
+    EXPECT_EQ(buffer.index_buffer().size(), 0U);
+    ASSERT_GE(fake.calls.size(), 6U);
+    EXPECT_THAT(std::vector(fake.calls.begin(), fake.calls.begin() + 6),
+                ElementsAre("GenBuffers(1, ptr)", "GenBuffers(1, ptr)", "GenVertexArrays(1, ptr)",
+                            "BindVertexArray(3)", "BindBuffer(34963, 2)", "BindBuffer(34962, 1)"));
+    EXPECT_EQ(fake.calls.back(), "BindVertexArray(0)");
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "VertexBindingDivisor(15, 1)"), 1);
+}
+
+TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
+    FakeGl fake;
+    MeshBuffer buffer = MeshBuffer::create();
+    const Mesh first = make_mesh(3, {0, 1, 2}, 10);
+    const Mesh second = make_mesh(4, {0, 1, 2, 2, 3, 0}, 20);
+
+    fake.calls.clear();
+    script_stores(fake, 3 * 48, 3 * 2);
+    const MeshEntry a = buffer.buffer_mesh(first);
+    // 35044 is GL_STATIC_DRAW, 35002 GL_WRITE_ONLY.
+    EXPECT_THAT(store_calls(fake.calls),
+                ElementsAre("BufferData(34962, 144, null, 35044)", "BufferData(34963, 6, null, 35044)",
+                            "MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
+                            "UnmapBuffer(34963)", "UnmapBuffer(34962)"));
+    EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], 0, 3), first.vertices);
+    EXPECT_EQ(read_store<std::uint16_t>(fake.mapped_stores[element_buffer], 0, 3), first.indices);
+
+    fake.calls.clear();
+    script_stores(fake, 7 * 48, 9 * 2);
+    const MeshEntry b = buffer.buffer_mesh(second);
+    EXPECT_THAT(store_calls(fake.calls),
+                ElementsAre("BufferData(34962, 336, null, 35044)", "BufferData(34963, 18, null, 35044)",
+                            "MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
+                            "UnmapBuffer(34963)", "UnmapBuffer(34962)"));
+    // Only the new tail is written; the head is the GPU's copy of the old store.
+    EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], 3, 4), second.vertices);
+    EXPECT_EQ(read_store<std::uint16_t>(fake.mapped_stores[element_buffer], 3, 6), second.indices);
+    EXPECT_EQ(fake.mapped_stores[array_buffer][0], std::byte{0xEE});
+
+    EXPECT_EQ(buffer.vertex_buffer().size(), 7U * 48);
+    EXPECT_EQ(buffer.index_buffer().size(), 9U * 2);
+    EXPECT_EQ(a.vertex_array, buffer.vertex_array());
+    EXPECT_EQ(b.vertex_array, buffer.vertex_array());
+    EXPECT_EQ((std::array{a.base_vertex, a.index_offset, a.index_count}),
+              (std::array<std::uint64_t, 3>{0, 0, 3}));
+    EXPECT_EQ((std::array{b.base_vertex, b.index_offset, b.index_count}),
+              (std::array<std::uint64_t, 3>{3, 6, 6}));
+}
+
+// An empty store cannot be mapped (GL answers null), and there is nothing to
+// write into it; a store that already holds meshes is mapped as usual.
+TEST(MeshBuffer, EmptyMeshesAppendWithoutMappingEmptyStores) {
+    FakeGl fake;
+    MeshBuffer buffer = MeshBuffer::create();
+    fake.calls.clear();
+    const MeshEntry nothing = buffer.buffer_mesh(Mesh{});
+    EXPECT_THAT(store_calls(fake.calls), ElementsAre("BufferData(34962, 0, null, 35044)",
+                                                     "BufferData(34963, 0, null, 35044)"));
+    EXPECT_EQ((std::array{nothing.base_vertex, nothing.index_offset, nothing.index_count}),
+              (std::array<std::uint64_t, 3>{0, 0, 0}));
+
+    script_stores(fake, 2 * 48, 0);
+    const MeshEntry points = buffer.buffer_mesh(make_mesh(2, {}, 1));
+    EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], 0, 2), make_mesh(2, {}, 1).vertices);
+
+    script_stores(fake, 2 * 48, 0);
+    fake.calls.clear();
+    const MeshEntry empty_again = buffer.buffer_mesh(Mesh{});
+    EXPECT_THAT(store_calls(fake.calls),
+                ElementsAre("BufferData(34962, 96, null, 35044)", "BufferData(34963, 0, null, 35044)",
+                            "MapBuffer(34962, 35002)", "UnmapBuffer(34962)"));
+    EXPECT_EQ((std::array{points.base_vertex, empty_again.base_vertex, empty_again.index_count}),
+              (std::array<std::uint64_t, 3>{0, 2, 0}));
+}
+
+TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
+    FakeGl fake;
+    MeshBuffer buffer = MeshBuffer::create(); // vertex array 3
+    const InstanceBuffer instances = InstanceBuffer::create(); // buffer 4
+    const MeshEntry entry{buffer.vertex_array(), 720, 2160, 1080};
+    fake.calls.clear();
+
+    entry.draw_instanced(instances, 5, 128);
+    entry.draw_instanced(instances, 0, 0);
+
+    // 4 is GL_TRIANGLES, 5123 GL_UNSIGNED_SHORT; the indices are the byte offset.
+    EXPECT_THAT(fake.calls,
+                ElementsAre("VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
+                            "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 128, 720, 5)",
+                            "VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
+                            "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 0, 720, 0)"));
+}
+
+TEST(MeshBuffer, BuffersGoWithTheBufferAndTheVertexArrayWithItsLastHolder) {
+    FakeGl fake;
+    std::optional<MeshBuffer> buffer = MeshBuffer::create();
+    script_stores(fake, 3 * 48, 3 * 2);
+    std::optional<MeshEntry> entry = buffer->buffer_mesh(make_mesh(3, {0, 1, 2}, 0));
+    const MeshEntry copy = *entry;
+    fake.deleted_buffers.clear();
+
+    buffer.reset();
+    EXPECT_THAT(fake.deleted_buffers, ElementsAre(1U, 2U));
+    EXPECT_THAT(fake.deleted_vertex_arrays, IsEmpty());
+    entry.reset();
+    EXPECT_THAT(fake.deleted_vertex_arrays, IsEmpty());
+    EXPECT_EQ(copy.vertex_array.use_count(), 1);
+}
+
+TEST(MeshBuffer, TheLastEntryReleasesTheVertexArray) {
+    FakeGl fake;
+    std::optional<MeshEntry> entry;
+    {
+        MeshBuffer buffer = MeshBuffer::create();
+        entry = buffer.buffer_mesh(Mesh{});
+    }
+    EXPECT_THAT(fake.deleted_vertex_arrays, IsEmpty());
+    entry.reset();
+    EXPECT_THAT(fake.deleted_vertex_arrays, ElementsAre(3U));
+}
+
+TEST(MeshBufferDeathTest, UnmappableStoresAndEntriesWithoutAVertexArrayStop) {
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            MeshBuffer buffer = MeshBuffer::create();
+            (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
+        },
+        "glMapBuffer gave no pointer for the vertex buffer");
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            fake.mapped_stores[array_buffer].resize(48);
+            MeshBuffer buffer = MeshBuffer::create();
+            (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
+        },
+        "glMapBuffer gave no pointer for the index buffer");
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            const InstanceBuffer instances = InstanceBuffer::create();
+            MeshEntry{}.draw_instanced(instances, 0, 1);
+        },
+        "mesh entry drawn without a vertex array");
+}
+
+} // namespace
