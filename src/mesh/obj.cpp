@@ -99,11 +99,14 @@ private:
         std::size_t filled = 0;
         p_ = skip_separators(p_, end_);
         while (filled < N && !at_content_end(p_, end_)) {
-            const char* const after = obj_number::scan_float(p_, end_, slots[filled]);
+            float value = 0.0F;
+            const char* const after = obj_number::scan_float(p_, end_, value);
             if (after == nullptr) break;
-            // A number must end its token: whitespace or the end of the content follows.
+            // A number must end its token: whitespace or the end of the content
+            // follows. A token that only starts like one leaves its slot empty.
             const char* const next = skip_separators(after, end_);
             if (next == after && !at_content_end(after, end_)) break;
+            slots[filled] = value;
             p_ = next;
             ++filled;
         }

@@ -2,6 +2,7 @@
 #include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
 #include "support/fake_gl.hpp"
+#include "support/span_log.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -51,25 +52,10 @@ private:
     int passes_ = 0;
 };
 
-class SpanLog final : public orvel::trace::Collector {
-public:
-    explicit SpanLog(std::vector<std::string>& log) : log_(log) { previous_ = orvel::trace::set_collector(this); }
-    ~SpanLog() override { orvel::trace::set_collector(previous_); }
-    void enter(const orvel::trace::SpanInfo& span) override {
-        log_.push_back(fmt::format("enter {} {}", span.target, span.name));
-    }
-    void exit(const orvel::trace::SpanInfo& span) override {
-        log_.push_back(fmt::format("exit {} {}", span.target, span.name));
-    }
-
-private:
-    std::vector<std::string>& log_;
-    orvel::trace::Collector* previous_ = nullptr;
-};
 
 TEST(FrameLoop, OnePassInOrder) {
     orvel::testing::FakeGl fake;
-    SpanLog spans(fake.calls);
+    const orvel::testing::SpanLog spans(fake.calls);
     ScriptedSources sources(fake.calls);
     sources.close_after = 1;
     sources.music = 8s;  // fade 1, brightness 0.9

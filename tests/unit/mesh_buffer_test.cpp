@@ -1,6 +1,7 @@
 #include "mesh/mesh_buffer.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
+#include "support/span_log.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,6 +162,27 @@ TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
                             "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 128, 720, 5)",
                             "VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
                             "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 0, 720, 0)"));
+}
+
+TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
+    FakeGl fake;
+    MeshBuffer buffer = MeshBuffer::create();
+    InstanceBuffer instances = InstanceBuffer::create();
+    script_stores(fake, 48, 6);
+    const Mesh mesh = make_mesh(1, {0, 0, 0}, 0);
+    const std::array<orvel::mesh::InstanceMatrix, 1> matrix{};
+    std::vector<std::string> spans;
+    {
+        const orvel::testing::SpanLog log(spans);
+        const MeshEntry entry = buffer.buffer_mesh(mesh);
+        instances.write(0, matrix);
+        entry.draw_instanced(instances, 0, 1);
+    }
+    EXPECT_THAT(spans, ElementsAre("enter orvel::mesh::mesh_buffer buffer_mesh",
+                                   "exit orvel::mesh::mesh_buffer buffer_mesh",
+                                   "enter orvel::mesh::instance write", "exit orvel::mesh::instance write",
+                                   "enter orvel::mesh::mesh_buffer draw_instanced",
+                                   "exit orvel::mesh::mesh_buffer draw_instanced"));
 }
 
 TEST(MeshBuffer, BuffersGoWithTheBufferAndTheVertexArrayWithItsLastHolder) {

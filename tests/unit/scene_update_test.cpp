@@ -4,6 +4,7 @@
 #include "matrix_assert.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
+#include "support/span_log.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -126,11 +127,14 @@ TEST(SceneUpdate, StructureVersionMovesOnceWhenInstanceCountsChange) {
         Scene scene = make_scene();
         std::vector<NodeId> nodes;
         std::vector<orvel::scene::ModifierHandle<Array>> arrays;
+        // Drawn as one instance so far: its stack has never had a slot.
+        NodeId plain{0, 0};
         Ring() {
             for (int i = 0; i < 3; ++i) {
                 nodes.push_back(scene.spawn(Node("n")));
                 arrays.push_back(scene.node_mut(nodes.back()).modifiers().push(Array(translation(1, 0, 0), 7)));
             }
+            plain = scene.spawn(Node("plain"));
             scene.update();
         }
         Array& array(std::size_t i) { return scene.node_mut(nodes[i]).modifiers().get_mut(arrays[i]); }
@@ -147,6 +151,12 @@ TEST(SceneUpdate, StructureVersionMovesOnceWhenInstanceCountsChange) {
         {"a count drops to zero", [](Ring& r) { r.array(2).count = 0; }, 1},
         {"a stack is cleared back to one instance", [](Ring& r) { r.scene.node_mut(r.nodes[0]).modifiers().clear(); }, 1},
         {"a slot is disabled", [](Ring& r) { r.scene.node_mut(r.nodes[0]).modifiers().set_enabled(r.arrays[0], false); }, 1},
+        // The count to compare with is the one the last update handed out (a
+        // stack without slots is one instance), not that of a list never built.
+        {"a plain node's first offset keeps one instance",
+         [](Ring& r) { r.scene.node_mut(r.plain).modifiers().push(Offset(translation(0, 1, 0))); }, 0},
+        {"a plain node's first array of none",
+         [](Ring& r) { r.scene.node_mut(r.plain).modifiers().push(Array(Transform{}, 0)); }, 1},
         {"a fresh node gets an array of one", [](Ring& r) {
              r.scene.node_mut(r.scene.spawn(Node("fresh"))).modifiers().push(Array(Transform{}, 1));
          }, 1},  // the spawn itself
@@ -186,27 +196,17 @@ TEST(SceneUpdate, CameraIsUpdatedFirst) {
     EXPECT_TRUE(near(point(scene.camera().view, {0, 0, 0}), {0, 0, -5}));
 }
 
-class SpanLog final : public orvel::trace::Collector {
-public:
-    void enter(const orvel::trace::SpanInfo& span) override { lines.push_back("enter " + text(span)); }
-    void exit(const orvel::trace::SpanInfo& span) override { lines.push_back("exit " + text(span)); }
-    std::vector<std::string> lines;
-
-private:
-    static std::string text(const orvel::trace::SpanInfo& span) {
-        return std::string(span.target) + " " + std::string(span.name);
-    }
-};
 
 TEST(SceneUpdate, PassesRunInsideTheirSpans) {
     Scene scene = make_scene();
     scene.spawn(Node("n"));
-    SpanLog log;
-    orvel::trace::Collector* previous = orvel::trace::set_collector(&log);
-    scene.process(0.0F, 0.0F);
-    scene.update();
-    orvel::trace::set_collector(previous);
-    EXPECT_THAT(log.lines, ::testing::ElementsAre("enter orvel::scene process", "exit orvel::scene process",
+    std::vector<std::string> spans;
+    {
+        const orvel::testing::SpanLog log(spans);
+        scene.process(0.0F, 0.0F);
+        scene.update();
+    }
+    EXPECT_THAT(spans, ::testing::ElementsAre("enter orvel::scene process", "exit orvel::scene process",
                                                   "enter orvel::scene update", "exit orvel::scene update"));
 }
 

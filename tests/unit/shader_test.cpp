@@ -1,6 +1,7 @@
 #include "shader/shader.hpp"
 #include "core/trace.hpp"
 #include "support/fake_gl.hpp"
+#include "support/span_log.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,16 +36,6 @@ ShaderSource both_stages() {
         .attach(ShaderStage::Fragment, "fragment text");
 }
 
-class SpanLog : public orvel::trace::Collector {
-public:
-    void enter(const orvel::trace::SpanInfo& span) override {
-        entries.push_back("enter " + std::string(span.target) + " " + std::string(span.name));
-    }
-    void exit(const orvel::trace::SpanInfo& span) override {
-        entries.push_back("exit " + std::string(span.target) + " " + std::string(span.name));
-    }
-    std::vector<std::string> entries;
-};
 
 TEST(ShaderStage, GlTypeIsVertexTokenXorValue) {
     static_assert(orvel::shader::gl_enum_of(ShaderStage::Vertex) == 0x8B31);
@@ -193,12 +184,14 @@ TEST(ShaderSource, LinkRunsInsideItsSpanOnEveryWayOut) {
             compiles(fake, 2);
             links(fake, 3);
         }
-        SpanLog spans;
-        orvel::trace::set_collector(&spans);
-        const bool linked = both_stages().link().has_value();
-        orvel::trace::set_collector(nullptr);
+        std::vector<std::string> spans;
+        bool linked = false;
+        {
+            const orvel::testing::SpanLog log(spans);
+            linked = both_stages().link().has_value();
+        }
         EXPECT_EQ(linked, compile_ok);
-        EXPECT_THAT(spans.entries, ElementsAre("enter orvel::shader::shader link",
+        EXPECT_THAT(spans, ElementsAre("enter orvel::shader::shader link",
                                                "exit orvel::shader::shader link"));
     }
 }

@@ -1,6 +1,7 @@
 #include "opengl/uniform_buffer.hpp"
 #include "core/trace.hpp"
 #include "support/fake_gl.hpp"
+#include "support/span_log.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,16 +42,6 @@ struct Owning {
 static_assert(!orvel::opengl::Std140Block<Unpadded>, "std140 blocks are multiples of 16 bytes");
 static_assert(!orvel::opengl::Std140Block<Owning>, "only plain data is copied byte for byte");
 
-class SpanLog : public orvel::trace::Collector {
-public:
-    void enter(const orvel::trace::SpanInfo& span) override {
-        entries.push_back("enter " + std::string(span.target) + " " + std::string(span.name));
-    }
-    void exit(const orvel::trace::SpanInfo& span) override {
-        entries.push_back("exit " + std::string(span.target) + " " + std::string(span.name));
-    }
-    std::vector<std::string> entries;
-};
 
 Block block_filled_with(float value) {
     Block block{};
@@ -80,14 +71,14 @@ TEST(UniformBuffer, EachWriteReplacesTheWholeRecordInsideASpan) {
     FakeGl fake;
     UniformBuffer<Block> uniforms;
     fake.calls.clear();
-    SpanLog spans;
-    orvel::trace::set_collector(&spans);
-
+    std::vector<std::string> spans;
     const Block first = block_filled_with(1.0F);
     const Block second = block_filled_with(2.0F);
-    uniforms.write(first);
-    uniforms.write(second);
-    orvel::trace::set_collector(nullptr);
+    {
+        const orvel::testing::SpanLog log(spans);
+        uniforms.write(first);
+        uniforms.write(second);
+    }
 
     EXPECT_THAT(fake.calls,
                 ElementsAre("BindBuffer(35345, 1)", "BufferSubData(35345, 0, 240, ptr)",
@@ -95,7 +86,7 @@ TEST(UniformBuffer, EachWriteReplacesTheWholeRecordInsideASpan) {
     ASSERT_EQ(fake.buffer_sub_data.size(), 2U);
     EXPECT_EQ(fake.buffer_sub_data[1], bytes_of(second));
     EXPECT_EQ(uniforms.buffer().size(), 240U);
-    EXPECT_THAT(spans.entries, ElementsAre("enter orvel::opengl::uniform_buffer write",
+    EXPECT_THAT(spans, ElementsAre("enter orvel::opengl::uniform_buffer write",
                                            "exit orvel::opengl::uniform_buffer write",
                                            "enter orvel::opengl::uniform_buffer write",
                                            "exit orvel::opengl::uniform_buffer write"));
