@@ -12,9 +12,8 @@ namespace orvel::mesh {
 
 namespace {
 
-constexpr opengl::GLenum gl_triangles = 0x0004;
-constexpr opengl::GLenum gl_unsigned_short = 0x1403;
-constexpr opengl::GLenum gl_write_only = 0x88BA;
+namespace gl_enum = opengl::gl_enum;
+
 constexpr opengl::GLsizei instance_stride = sizeof(InstanceMatrix);
 constexpr std::uint64_t max_gl_int = std::numeric_limits<opengl::GLint>::max();
 
@@ -22,7 +21,7 @@ constexpr std::uint64_t max_gl_int = std::numeric_limits<opengl::GLint>::max();
 // to receive and GL refuses to map it, so it is not mapped at all.
 std::byte* map_for_writing(const opengl::BufferObject& buffer, const char* which) {
     if (buffer.size() == 0) return nullptr;
-    void* mapped = gl().MapBuffer(opengl::gl_enum_of(buffer.target()), gl_write_only);
+    void* mapped = gl().MapBuffer(opengl::gl_enum_of(buffer.target()), gl_enum::WRITE_ONLY);
     if (mapped == nullptr) fatal(std::string("glMapBuffer gave no pointer for the ") + which);
     return static_cast<std::byte*>(mapped);
 }
@@ -106,7 +105,7 @@ void MeshEntry::draw_instanced(const InstanceBuffer& instances, std::uint32_t fi
                                  instance_stride);
     gl().BindVertexArray(name);
     gl().DrawElementsInstancedBaseVertexBaseInstance(
-        gl_triangles, static_cast<opengl::GLsizei>(index_count), gl_unsigned_short,
+        gl_enum::TRIANGLES, static_cast<opengl::GLsizei>(index_count), gl_enum::UNSIGNED_SHORT,
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(index_offset)),
         static_cast<opengl::GLsizei>(instance_count), static_cast<opengl::GLint>(base_vertex),
         first_instance);

@@ -7,8 +7,9 @@ namespace orvel::mesh {
 
 namespace {
 
-constexpr opengl::GLenum gl_float = 0x1406;
-constexpr opengl::GLboolean gl_false = 0;
+namespace gl_enum = opengl::gl_enum;
+// Every input is read as float values as they are, never normalised.
+constexpr opengl::GLboolean not_normalized = 0;
 
 // Classic attribute pointers take the byte offset into the bound buffer in
 // the place of a pointer.
@@ -50,7 +51,8 @@ opengl::GLuint VertexArrayObjectBuilder::build() && {
             const auto first = shader::location(slot.input);
             const auto components = static_cast<opengl::GLint>(location_components(slot.input));
             for (std::uint32_t c = 0; c < shader::location_count(slot.input); ++c) {
-                gl().VertexAttribPointer(first + c, components, gl_float, gl_false, stride,
+                gl().VertexAttribPointer(first + c, components, gl_enum::FLOAT, not_normalized,
+                                         stride,
                                          buffer_offset(slot.offset + c * location_bytes(slot.input)));
                 gl().EnableVertexAttribArray(first + c);
             }
@@ -62,7 +64,7 @@ opengl::GLuint VertexArrayObjectBuilder::build() && {
             const auto first = shader::location(slot.input);
             const auto components = static_cast<opengl::GLint>(location_components(slot.input));
             for (std::uint32_t c = 0; c < shader::location_count(slot.input); ++c) {
-                gl().VertexAttribFormat(first + c, components, gl_float, gl_false,
+                gl().VertexAttribFormat(first + c, components, gl_enum::FLOAT, not_normalized,
                                         slot.offset + c * location_bytes(slot.input));
                 gl().VertexAttribBinding(first + c, instance_binding_index);
                 gl().EnableVertexAttribArray(first + c);

@@ -14,17 +14,12 @@ namespace orvel::shader {
 
 namespace {
 
+namespace gl_enum = opengl::gl_enum;
+
 using opengl::GLenum;
 using opengl::GLint;
 using opengl::GLsizei;
 using opengl::GLuint;
-
-constexpr GLenum active_attributes = 0x8B89;
-constexpr GLenum active_attribute_max_length = 0x8B8A;
-constexpr GLenum active_uniforms = 0x8B86;
-constexpr GLenum active_uniform_max_length = 0x8B87;
-constexpr GLenum no_error = 0;
-constexpr GLuint invalid_index = 0xFFFFFFFF;
 
 GLint program_parameter(GLuint program, GLenum pname) {
     GLint value = 0;
@@ -53,7 +48,7 @@ std::optional<ActiveVariable> query_active(GLuint program, GLuint index, GLenum 
     ActiveVariable variable;
     (gl().*GetActive)(program, index, max_length, &length, &variable.size, &variable.type,
                       buffer.data());
-    if (gl().GetError() != no_error) return std::nullopt;
+    if (gl().GetError() != gl_enum::NO_ERROR) return std::nullopt;
     // Never trust a reported length beyond the buffer GL was given.
     buffer.resize(static_cast<std::size_t>(std::clamp(length, GLsizei{0}, max_length)));
     variable.name = std::move(buffer);
@@ -61,12 +56,12 @@ std::optional<ActiveVariable> query_active(GLuint program, GLuint index, GLenum 
 }
 
 std::vector<AttribEntry> query_attribs(GLuint program) {
-    const GLint count = active_count(program, active_attributes, "attributes");
+    const GLint count = active_count(program, gl_enum::ACTIVE_ATTRIBUTES, "attributes");
     std::vector<AttribEntry> attribs;
     attribs.reserve(static_cast<std::size_t>(count));
     for (GLuint index = 0; index < static_cast<GLuint>(count); ++index) {
         auto variable = query_active<&opengl::GlFunctions::GetActiveAttrib>(
-            program, index, active_attribute_max_length);
+            program, index, gl_enum::ACTIVE_ATTRIBUTE_MAX_LENGTH);
         if (!variable) continue;
         const auto type = attrib_type_from_gl(variable->type);
         if (!type) fatal("invalid value for attrib type");
@@ -77,12 +72,12 @@ std::vector<AttribEntry> query_attribs(GLuint program) {
 }
 
 std::vector<UniformEntry> query_uniforms(GLuint program) {
-    const GLint count = active_count(program, active_uniforms, "uniforms");
+    const GLint count = active_count(program, gl_enum::ACTIVE_UNIFORMS, "uniforms");
     std::vector<UniformEntry> uniforms;
     uniforms.reserve(static_cast<std::size_t>(count));
     for (GLuint index = 0; index < static_cast<GLuint>(count); ++index) {
         auto variable = query_active<&opengl::GlFunctions::GetActiveUniform>(
-            program, index, active_uniform_max_length);
+            program, index, gl_enum::ACTIVE_UNIFORM_MAX_LENGTH);
         if (!variable) continue;
         const GLint location = gl().GetUniformLocation(program, gl_text(variable->name).c_str());
         const auto type = uniform_type_from_gl(variable->type);
@@ -113,7 +108,7 @@ void assign_texture_units(GLuint program, std::vector<UniformEntry>& uniforms) {
 
 void bind_frame_block(GLuint program) {
     const GLuint index = gl().GetUniformBlockIndex(program, "FrameData");
-    if (index == invalid_index) return;
+    if (index == gl_enum::INVALID_INDEX) return;
     gl().UniformBlockBinding(program, index, opengl::frame_block_binding);
 }
 

@@ -12,12 +12,10 @@ namespace orvel::shader {
 
 namespace {
 
+namespace gl_enum = opengl::gl_enum;
+
 using opengl::GLenum;
 using opengl::GLint;
-
-constexpr GLenum compile_status = 0x8B81;
-constexpr GLenum link_status = 0x8B82;
-constexpr GLenum info_log_length = 0x8B84;
 
 // One stage of `link`.
 std::expected<Shader, ShaderSourceError> compile(ShaderStage stage, std::string_view text) {
@@ -31,11 +29,11 @@ std::expected<Shader, ShaderSourceError> compile(ShaderStage stage, std::string_
     gl().CompileShader(shader.id());
 
     GLint status = 0;
-    gl().GetShaderiv(shader.id(), compile_status, &status);
+    gl().GetShaderiv(shader.id(), gl_enum::COMPILE_STATUS, &status);
     if (status != 0) return shader;
 
     GLint length = 0;
-    gl().GetShaderiv(shader.id(), info_log_length, &length);
+    gl().GetShaderiv(shader.id(), gl_enum::INFO_LOG_LENGTH, &length);
     std::string message = "Error message not available";
     if (length > 0) {
         std::string log(static_cast<std::size_t>(length), '\0');
@@ -95,7 +93,7 @@ std::expected<LinkedProgram, ShaderSourceError> ShaderSource::link() && {
     gl().LinkProgram(program.id());
 
     GLint status = 0;
-    gl().GetProgramiv(program.id(), link_status, &status);
+    gl().GetProgramiv(program.id(), gl_enum::LINK_STATUS, &status);
     if (status == 0) return std::unexpected(ShaderSourceError{ShaderSourceError::LinkError{}});
     return LinkedProgram::create(std::move(program));
 }

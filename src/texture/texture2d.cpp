@@ -11,24 +11,17 @@ namespace orvel::texture {
 
 namespace {
 
+namespace gl_enum = opengl::gl_enum;
+
 using opengl::GLenum;
 using opengl::GLint;
 using opengl::GLsizei;
 using opengl::GLuint;
 
-constexpr GLenum texture_2d = 0x0DE1;
-constexpr GLenum min_filter = 0x2801;
-constexpr GLenum mag_filter = 0x2800;
-constexpr GLint linear = 0x2601;
-constexpr GLint nearest = 0x2600;
-constexpr GLint linear_mipmap_linear = 0x2703;
-constexpr GLint nearest_mipmap_nearest = 0x2700;
-constexpr GLenum unpack_alignment = 0x0CF5;
-
 void apply_filter(GLuint id, TextureFilter filter) {
     const bool near = filter == TextureFilter::Nearest;
-    gl().TextureParameteri(id, min_filter, near ? nearest_mipmap_nearest : linear_mipmap_linear);
-    gl().TextureParameteri(id, mag_filter, near ? nearest : linear);
+    gl().TextureParameteri(id, gl_enum::TEXTURE_MIN_FILTER, near ? gl_enum::NEAREST_MIPMAP_NEAREST : gl_enum::LINEAR_MIPMAP_LINEAR);
+    gl().TextureParameteri(id, gl_enum::TEXTURE_MAG_FILTER, near ? gl_enum::NEAREST : gl_enum::LINEAR);
 }
 
 } // namespace
@@ -45,14 +38,14 @@ Texture2D Texture2D::from_data(const ImageTexture& image) {
     const auto height = static_cast<GLsizei>(image.height);
 
     GLuint id = 0;
-    gl().CreateTextures(texture_2d, 1, &id);
+    gl().CreateTextures(gl_enum::TEXTURE_2D, 1, &id);
     Texture2D texture(Texture::create(id), image.width, image.height, image.format);
     gl().TextureStorage2D(id, static_cast<GLsizei>(mip_levels(image.width, image.height)),
                           format.internal_format, width, height);
     apply_filter(id, TextureFilter::Linear);
     // Rows are tightly packed whatever their length; the setting stays for
     // the context.
-    gl().PixelStorei(unpack_alignment, 1);
+    gl().PixelStorei(gl_enum::UNPACK_ALIGNMENT, 1);
     const void* pixels = std::visit([](const auto& data) -> const void* { return data.data(); },
                                     image.pixels);
     gl().TextureSubImage2D(id, 0, 0, 0, width, height, format.format, format.type, pixels);

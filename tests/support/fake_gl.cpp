@@ -13,6 +13,8 @@ namespace orvel::testing {
 
 namespace {
 
+namespace gl_enum = opengl::gl_enum;
+
 FakeGl* current = nullptr;
 
 template <typename T>
@@ -64,11 +66,6 @@ using opengl::GLenum;
 using opengl::GLint;
 using opengl::GLsizei;
 using opengl::GLuint;
-
-constexpr GLenum active_attributes = 0x8B89;
-constexpr GLenum active_attribute_max_length = 0x8B8A;
-constexpr GLenum active_uniforms = 0x8B86;
-constexpr GLenum active_uniform_max_length = 0x8B87;
 
 template <typename Key>
 bool answer(const std::map<Key, GLint>& script, const Key& key, GLint* out) {
@@ -148,10 +145,10 @@ opengl::GlFunctions make_table() {
         const FakeGl& fake = FakeGl::active();
         if (answer(fake.program_params, {program, pname}, params)) return;
         switch (pname) {
-        case active_attributes: *params = static_cast<GLint>(fake.active_attribs.size()); break;
-        case active_attribute_max_length: *params = max_name_length(fake.active_attribs); break;
-        case active_uniforms: *params = static_cast<GLint>(fake.active_uniforms.size()); break;
-        case active_uniform_max_length: *params = max_name_length(fake.active_uniforms); break;
+        case gl_enum::ACTIVE_ATTRIBUTES: *params = static_cast<GLint>(fake.active_attribs.size()); break;
+        case gl_enum::ACTIVE_ATTRIBUTE_MAX_LENGTH: *params = max_name_length(fake.active_attribs); break;
+        case gl_enum::ACTIVE_UNIFORMS: *params = static_cast<GLint>(fake.active_uniforms.size()); break;
+        case gl_enum::ACTIVE_UNIFORM_MAX_LENGTH: *params = max_name_length(fake.active_uniforms); break;
         default: break;
         }
     };

@@ -84,40 +84,47 @@ TEST(MeshBuffer, CreationMakesBothBuffersThenTheVertexArray) {
 TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
     FakeGl fake;
     MeshBuffer buffer = MeshBuffer::create();
-    const Mesh first = make_mesh(3, {0, 1, 2}, 10);
-    const Mesh second = make_mesh(4, {0, 1, 2, 2, 3, 0}, 20);
+    // Each append grows both stores to the exact new total (35044 is
+    // GL_STATIC_DRAW), maps them (35002 is GL_WRITE_ONLY), writes only the new
+    // tail and unmaps in reverse order; the head is the GPU's copy.
+    const struct {
+        Mesh mesh;
+        std::uint64_t vertices_before;
+        std::uint64_t indices_before;
+        std::array<std::uint64_t, 3> entry; // base vertex, index offset, index count
+    } appends[] = {
+        {make_mesh(3, {0, 1, 2}, 10), 0, 0, {0, 0, 3}},
+        {make_mesh(4, {0, 1, 2, 2, 3, 0}, 20), 3, 3, {3, 6, 6}},
+    };
+    std::vector<MeshEntry> entries;
+    for (const auto& append : appends) {
+        const std::uint64_t vertex_bytes = 48 * (append.vertices_before + append.mesh.vertices.size());
+        const std::uint64_t index_bytes = 2 * (append.indices_before + append.mesh.indices.size());
+        fake.calls.clear();
+        script_stores(fake, vertex_bytes, index_bytes);
 
-    fake.calls.clear();
-    script_stores(fake, 3 * 48, 3 * 2);
-    const MeshEntry a = buffer.buffer_mesh(first);
-    // 35044 is GL_STATIC_DRAW, 35002 GL_WRITE_ONLY.
-    EXPECT_THAT(store_calls(fake.calls),
-                ElementsAre("BufferData(34962, 144, null, 35044)", "BufferData(34963, 6, null, 35044)",
-                            "MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
-                            "UnmapBuffer(34963)", "UnmapBuffer(34962)"));
-    EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], 0, 3), first.vertices);
-    EXPECT_EQ(read_store<std::uint16_t>(fake.mapped_stores[element_buffer], 0, 3), first.indices);
+        entries.push_back(buffer.buffer_mesh(append.mesh));
 
-    fake.calls.clear();
-    script_stores(fake, 7 * 48, 9 * 2);
-    const MeshEntry b = buffer.buffer_mesh(second);
-    EXPECT_THAT(store_calls(fake.calls),
-                ElementsAre("BufferData(34962, 336, null, 35044)", "BufferData(34963, 18, null, 35044)",
-                            "MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
-                            "UnmapBuffer(34963)", "UnmapBuffer(34962)"));
-    // Only the new tail is written; the head is the GPU's copy of the old store.
-    EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], 3, 4), second.vertices);
-    EXPECT_EQ(read_store<std::uint16_t>(fake.mapped_stores[element_buffer], 3, 6), second.indices);
-    EXPECT_EQ(fake.mapped_stores[array_buffer][0], std::byte{0xEE});
-
-    EXPECT_EQ(buffer.vertex_buffer().size(), 7U * 48);
-    EXPECT_EQ(buffer.index_buffer().size(), 9U * 2);
-    EXPECT_EQ(a.vertex_array, buffer.vertex_array());
-    EXPECT_EQ(b.vertex_array, buffer.vertex_array());
-    EXPECT_EQ((std::array{a.base_vertex, a.index_offset, a.index_count}),
-              (std::array<std::uint64_t, 3>{0, 0, 3}));
-    EXPECT_EQ((std::array{b.base_vertex, b.index_offset, b.index_count}),
-              (std::array<std::uint64_t, 3>{3, 6, 6}));
+        EXPECT_THAT(store_calls(fake.calls),
+                    ElementsAre("BufferData(34962, " + std::to_string(vertex_bytes) + ", null, 35044)",
+                                "BufferData(34963, " + std::to_string(index_bytes) + ", null, 35044)",
+                                "MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
+                                "UnmapBuffer(34963)", "UnmapBuffer(34962)"));
+        EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], append.vertices_before,
+                                     append.mesh.vertices.size()),
+                  append.mesh.vertices);
+        EXPECT_EQ(read_store<std::uint16_t>(fake.mapped_stores[element_buffer], append.indices_before,
+                                            append.mesh.indices.size()),
+                  append.mesh.indices);
+        if (append.vertices_before > 0) {
+            EXPECT_EQ(fake.mapped_stores[array_buffer][0], std::byte{0xEE}) << "the head is left alone";
+        }
+        const MeshEntry& entry = entries.back();
+        EXPECT_EQ((std::array{entry.base_vertex, entry.index_offset, entry.index_count}), append.entry);
+        EXPECT_EQ(entry.vertex_array, buffer.vertex_array());
+        EXPECT_EQ(buffer.vertex_buffer().size(), vertex_bytes);
+        EXPECT_EQ(buffer.index_buffer().size(), index_bytes);
+    }
 }
 
 // An empty store cannot be mapped (GL answers null), and there is nothing to
