@@ -1,9 +1,10 @@
 // Scene::update and modifier evaluation, with the allocations each frame makes.
 //
 // Every allocation of this executable goes through the counting operator new
-// below; a benchmark reads the counter around the code it measures and
-// reports allocations per frame beside its timings.
+// of the allocation counter; a benchmark reads the counter around the code it
+// measures and reports allocations per frame beside its timings.
 
+#include "allocation_counter.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
 #include "scene/scene.hpp"
@@ -18,49 +19,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-std::uint64_t allocations = 0;
-}
-
-// Every replaceable form, so that whatever allocates through one form frees
-// through its partner here, malloc and free underneath. Kept out of line:
-// once inlined, GCC pairs malloc and free with the new and delete at the call
-// sites and warns about a mismatch that is not there.
-namespace {
-[[gnu::noinline]] void* allocate(std::size_t size, std::size_t alignment) noexcept {
-    ++allocations;
-    if (size == 0) size = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void* allocate_or_throw(std::size_t size, std::size_t alignment) {
-    if (void* memory = allocate(size, alignment)) return memory;
-    throw std::bad_alloc();
-}
-constexpr std::size_t plain = alignof(std::max_align_t);
-constexpr std::size_t align(std::align_val_t a) { return static_cast<std::size_t>(a); }
-} // namespace
-
-void* operator new(std::size_t n) { return allocate_or_throw(n, plain); }
-void* operator new[](std::size_t n) { return allocate_or_throw(n, plain); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocate_or_throw(n, align(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocate_or_throw(n, align(a)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, plain); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, plain); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(n, align(a)); }
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(n, align(a)); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -153,11 +111,11 @@ void BM_SceneUpdate(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         mark_changed();
-        const std::uint64_t before = allocations;
+        const std::uint64_t before = orvel::testing::allocations_on_this_thread();
         const double start = thread_seconds();
         scene.update();
         const double elapsed = thread_seconds() - start;
-        frame_allocations += allocations - before;
+        frame_allocations += orvel::testing::allocations_on_this_thread() - before;
         seconds += elapsed;
         state.SetIterationTime(elapsed);
     }
@@ -208,13 +166,13 @@ void BM_RingEvaluate(benchmark::State& state) {
     std::uint64_t frame_allocations = 0;
     float s = 0.0F;
     for (auto _ : state) {
-        const std::uint64_t before = allocations;
+        const std::uint64_t before = orvel::testing::allocations_on_this_thread();
         turn(stack.get_mut(ring.spin).transform.rotation, about(axis, 1.5F));
         s += 0.01F;
         stack.get_mut(ring.radius).transform.translation = {2.0F + std::sin(s), 0.0F, 0.0F};
         stack.evaluate();
         benchmark::DoNotOptimize(stack.instances().data());
-        frame_allocations += allocations - before;
+        frame_allocations += orvel::testing::allocations_on_this_thread() - before;
     }
     state.counters["instances"] = static_cast<double>(stack.instance_count());
     state.counters["ns/instance"] = benchmark::Counter(static_cast<double>(n),
@@ -260,10 +218,10 @@ void BM_RingShowFrame(benchmark::State& state) {
     std::uint64_t frame_allocations = 0;
     float t = 0.2F;
     for (auto _ : state) {
-        const std::uint64_t before = allocations;
+        const std::uint64_t before = orvel::testing::allocations_on_this_thread();
         frame(t);
         t += 1.0F / 60.0F;
-        frame_allocations += allocations - before;
+        frame_allocations += orvel::testing::allocations_on_this_thread() - before;
     }
     state.counters["ns/instance"] = benchmark::Counter(1088.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                    benchmark::Counter::kInvert);

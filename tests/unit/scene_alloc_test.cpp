@@ -1,5 +1,6 @@
 #include "scene/scene.hpp"
 
+#include "allocation_counter.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
 
@@ -11,65 +12,18 @@
 #include <new>
 #include <vector>
 
-// Counts allocations of this thread, only while a CountAllocations is alive,
-// so every other test in this executable allocates exactly as before.
-namespace {
-constinit thread_local bool counting = false;
-constinit thread_local std::size_t allocations = 0;
-} // namespace
-
-// Every replaceable form, so that whatever allocates through one form frees
-// through its partner here, malloc and free underneath. Kept out of line:
-// once inlined, GCC pairs malloc and free with the new and delete at the call
-// sites and warns about a mismatch that is not there.
-namespace {
-[[gnu::noinline]] void* allocate(std::size_t size, std::size_t alignment) noexcept {
-    if (counting) ++allocations;
-    if (size == 0) size = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void* allocate_or_throw(std::size_t size, std::size_t alignment) {
-    if (void* memory = allocate(size, alignment)) return memory;
-    throw std::bad_alloc();
-}
-constexpr std::size_t plain = alignof(std::max_align_t);
-constexpr std::size_t align(std::align_val_t a) { return static_cast<std::size_t>(a); }
-} // namespace
-
-void* operator new(std::size_t n) { return allocate_or_throw(n, plain); }
-void* operator new[](std::size_t n) { return allocate_or_throw(n, plain); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocate_or_throw(n, align(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocate_or_throw(n, align(a)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, plain); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, plain); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(n, align(a)); }
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(n, align(a)); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace {
 
+// Allocations the calling thread makes while it lives.
 class CountAllocations {
 public:
-    CountAllocations() noexcept {
-        allocations = 0;
-        counting = true;
+    CountAllocations() noexcept : start_(orvel::testing::allocations_on_this_thread()) {}
+    [[nodiscard]] std::uint64_t count() const noexcept {
+        return orvel::testing::allocations_on_this_thread() - start_;
     }
-    CountAllocations(const CountAllocations&) = delete;
-    CountAllocations& operator=(const CountAllocations&) = delete;
-    ~CountAllocations() { counting = false; }
-    [[nodiscard]] std::size_t count() const noexcept { return allocations; }
+
+private:
+    std::uint64_t start_;
 };
 
 using orvel::renderer::Quat;
