@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace orvel::mesh {
 
@@ -24,6 +25,17 @@ InstanceBuffer InstanceBuffer::create() {
     return InstanceBuffer(std::move(buffer));
 }
 
+InstanceBuffer::InstanceBuffer(InstanceBuffer&& other) noexcept
+    : capacity_(std::exchange(other.capacity_, 0)), buffer_(std::move(other.buffer_)) {}
+
+InstanceBuffer& InstanceBuffer::operator=(InstanceBuffer&& other) noexcept {
+    if (this != &other) {
+        capacity_ = std::exchange(other.capacity_, 0);
+        buffer_ = std::move(other.buffer_);
+    }
+    return *this;
+}
+
 void InstanceBuffer::write(std::uint64_t offset, std::span<const InstanceMatrix> matrices) {
     const trace::Span span("orvel::mesh::instance", "write");
     const std::uint64_t count = matrices.size();
@@ -32,8 +44,9 @@ void InstanceBuffer::write(std::uint64_t offset, std::span<const InstanceMatrix>
     }
     const std::uint64_t end = offset + count;
     if (end > capacity_) {
-        capacity_ = std::bit_ceil(end);
-        buffer_.resize_preserving(capacity_ * record_bytes);
+        const std::uint64_t grown = std::bit_ceil(end);
+        buffer_.resize_preserving(grown * record_bytes);
+        capacity_ = grown;
     }
     if (count > 0) buffer_.write_at(offset * record_bytes, std::as_bytes(matrices));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace orvel::mesh {
 
@@ -13,11 +14,15 @@ namespace orvel::mesh {
 // the records a write hands it.
 class InstanceBuffer {
 public:
-    // Capacity 0 and a zero-byte dynamic store.
+    // Capacity 0 and a zero-byte dynamic store. A moved-from buffer is like
+    // that too, without a GL name.
     [[nodiscard]] static InstanceBuffer create();
 
-    // Makes records offset .. offset + size - 1 of the store equal to
-    // `matrices`, growing the store first when they do not fit.
+    InstanceBuffer(InstanceBuffer&& other) noexcept;
+    InstanceBuffer& operator=(InstanceBuffer&& other) noexcept;
+
+    // Makes records offset .. offset + matrices.size() - 1 of the store equal
+    // to `matrices`, growing the store first when they do not fit.
     void write(std::uint64_t offset, std::span<const InstanceMatrix> matrices);
 
     [[nodiscard]] std::uint64_t capacity() const noexcept { return capacity_; }

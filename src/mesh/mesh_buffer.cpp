@@ -17,14 +17,31 @@ namespace gl_enum = opengl::gl_enum;
 constexpr opengl::GLsizei instance_stride = sizeof(InstanceMatrix);
 constexpr std::uint64_t max_gl_int = std::numeric_limits<opengl::GLint>::max();
 
-// Maps the whole store of `buffer` for writing. A zero-byte store has nothing
-// to receive and GL refuses to map it, so it is not mapped at all.
-std::byte* map_for_writing(const opengl::BufferObject& buffer, const char* which) {
-    if (buffer.size() == 0) return nullptr;
-    void* mapped = gl().MapBuffer(opengl::gl_enum_of(buffer.target()), gl_enum::WRITE_ONLY);
-    if (mapped == nullptr) fatal(std::string("glMapBuffer gave no pointer for the ") + which);
-    return static_cast<std::byte*>(mapped);
-}
+// The whole store of one buffer mapped for writing, unmapped when the mapping
+// goes, also when a fatal stop unwinds through it. A zero-byte store has
+// nothing to receive and GL refuses to map it, so it is not mapped at all.
+class WriteMapping {
+public:
+    WriteMapping(const opengl::BufferObject& buffer, const char* which)
+        : target_(opengl::gl_enum_of(buffer.target())) {
+        if (buffer.size() == 0) return;
+        void* mapped = gl().MapBuffer(target_, gl_enum::WRITE_ONLY);
+        if (mapped == nullptr) fatal(std::string("glMapBuffer gave no pointer for the ") + which);
+        data_ = static_cast<std::byte*>(mapped);
+    }
+    WriteMapping(const WriteMapping&) = delete;
+    WriteMapping& operator=(const WriteMapping&) = delete;
+    // GL's answer (whether the store survived) is of no use here.
+    ~WriteMapping() {
+        if (data_ != nullptr) gl().UnmapBuffer(target_);
+    }
+
+    [[nodiscard]] std::byte* data() const noexcept { return data_; }
+
+private:
+    opengl::GLenum target_;
+    std::byte* data_ = nullptr;
+};
 
 } // namespace
 
@@ -44,7 +61,9 @@ MeshBuffer MeshBuffer::create() {
     builder.element_buffer = &buffer.index_buffer_;
     builder.instance_attributes.emplace(instance_layout.attributes.begin(),
                                         instance_layout.attributes.end());
-    buffer.vertex_array_ = std::make_shared<const VertexArrayObject>(std::move(builder).build());
+    // Owned before anything else can fail, so the name is never lost.
+    VertexArrayObject vertex_array(std::move(builder).build());
+    buffer.vertex_array_ = std::make_shared<const VertexArrayObject>(std::move(vertex_array));
     return buffer;
 }
 
@@ -59,8 +78,11 @@ MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
     vertex_buffer_.resize_preserving(old_vertex_bytes + std::uint64_t{layout.stride} * vertex_count);
     index_buffer_.resize_preserving(old_index_bytes + sizeof(std::uint16_t) * index_count);
 
-    std::byte* vertex_store = map_for_writing(vertex_buffer_, "vertex buffer");
-    std::byte* index_store = map_for_writing(index_buffer_, "index buffer");
+    // Unmapped in reverse order: the index store, then the vertex store.
+    const WriteMapping vertex_mapping(vertex_buffer_, "vertex buffer");
+    const WriteMapping index_mapping(index_buffer_, "index buffer");
+    std::byte* const vertex_store = vertex_mapping.data();
+    std::byte* const index_store = index_mapping.data();
 
     // Vertices go in as raw records: the layout's floats must be exactly the
     // record, and the records must land inside the store.
@@ -85,11 +107,7 @@ MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
                     index_count * sizeof(std::uint16_t));
     }
 
-    MeshEntry entry{vertex_array_, old_vertex_bytes / layout.stride, old_index_bytes, index_count};
-
-    if (index_store != nullptr) gl().UnmapBuffer(opengl::gl_enum_of(index_buffer_.target()));
-    if (vertex_store != nullptr) gl().UnmapBuffer(opengl::gl_enum_of(vertex_buffer_.target()));
-    return entry;
+    return MeshEntry{vertex_array_, old_vertex_bytes / layout.stride, old_index_bytes, index_count};
 }
 
 void MeshEntry::draw_instanced(const InstanceBuffer& instances, std::uint32_t first_instance,

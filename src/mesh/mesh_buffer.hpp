@@ -37,8 +37,10 @@ public:
     // per-instance model matrix.
     [[nodiscard]] static MeshBuffer create();
 
+    // Movable, not assignable: assignment would release the old contents in
+    // declaration order, the reverse of the order destruction keeps.
     MeshBuffer(MeshBuffer&&) noexcept = default;
-    MeshBuffer& operator=(MeshBuffer&&) noexcept = default;
+    MeshBuffer& operator=(MeshBuffer&&) = delete;
 
     // Appends `mesh` after everything appended so far. Its indices stay
     // relative to its own first vertex; the entry carries the base vertex.

@@ -20,7 +20,8 @@ using opengl::GLuint;
 
 void apply_filter(GLuint id, TextureFilter filter) {
     const bool near = filter == TextureFilter::Nearest;
-    gl().TextureParameteri(id, gl_enum::TEXTURE_MIN_FILTER, near ? gl_enum::NEAREST_MIPMAP_NEAREST : gl_enum::LINEAR_MIPMAP_LINEAR);
+    gl().TextureParameteri(id, gl_enum::TEXTURE_MIN_FILTER,
+                           near ? gl_enum::NEAREST_MIPMAP_NEAREST : gl_enum::LINEAR_MIPMAP_LINEAR);
     gl().TextureParameteri(id, gl_enum::TEXTURE_MAG_FILTER, near ? gl_enum::NEAREST : gl_enum::LINEAR);
 }
 

@@ -1,4 +1,5 @@
 #include "mesh/instance.hpp"
+#include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,44 @@ TEST(InstanceBuffer, WriteGrowsToPowersOfTwoAndUploadsOnlyTheGivenRecords) {
             EXPECT_THAT(fake.buffer_sub_data, ElementsAre(bytes_of(matrices))) << c.name;
         }
     }
+}
+
+// A moved-from buffer owns no name and claims no records, so a later write
+// grows a store of its own instead of writing into name 0.
+TEST(InstanceBuffer, MovingTakesTheStoreAndTheCapacity) {
+    FakeGl fake;
+    InstanceBuffer first = InstanceBuffer::create();
+    first.write(0, records(5, 0));
+    InstanceBuffer second(std::move(first));
+    EXPECT_EQ(second.capacity(), 8U);
+    EXPECT_EQ(second.buffer().id(), 1U);
+    EXPECT_EQ(first.capacity(), 0U); // NOLINT(bugprone-use-after-move): checking the moved-from state
+    EXPECT_EQ(first.buffer().id(), 0U);
+
+    InstanceBuffer third = InstanceBuffer::create();
+    const auto third_name = third.buffer().id();
+    third = std::move(second);
+    EXPECT_EQ(third.capacity(), 8U);
+    EXPECT_EQ(second.capacity(), 0U); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), third_name), 1);
+}
+
+TEST(InstanceBufferDeathTest, RecordsBeyondWhatABufferCanAddressStop) {
+    const std::uint64_t max_records = std::uint64_t{std::numeric_limits<std::int64_t>::max()} / 64;
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            InstanceBuffer buffer = InstanceBuffer::create();
+            buffer.write(max_records + 1, {});
+        },
+        "instance records beyond what a GL buffer can address");
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            InstanceBuffer buffer = InstanceBuffer::create();
+            buffer.write(max_records, records(1, 0));
+        },
+        "instance records beyond what a GL buffer can address");
 }
 
 TEST(InstanceBuffer, WritingNothingIntoANewBufferIssuesNoGlCall) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,14 +55,32 @@ std::vector<T> read_store(const std::vector<std::byte>& store, std::size_t first
     return values;
 }
 
-// Re-specifications of the two stores and the mapping around the copy.
+// Re-specifications of the two stores with the GPU copies that keep their old
+// bytes (out to a temporary and back: 36662 is GL_COPY_READ_BUFFER, 36663
+// GL_COPY_WRITE_BUFFER), and the mapping around the CPU copy.
 std::vector<std::string> store_calls(const std::vector<std::string>& calls) {
     std::vector<std::string> kept;
     for (const auto& call : calls)
         if (call.starts_with("BufferData(34962") || call.starts_with("BufferData(34963") ||
-            call.starts_with("MapBuffer") || call.starts_with("UnmapBuffer"))
+            call.starts_with("CopyBufferSubData") || call.starts_with("MapBuffer") ||
+            call.starts_with("UnmapBuffer"))
             kept.push_back(call);
     return kept;
+}
+
+// The calls of one growth of a store bound at `target` from `old_bytes` to
+// `new_bytes`, GL_STATIC_DRAW (35044).
+std::vector<std::string> growth(unsigned target, std::uint64_t old_bytes, std::uint64_t new_bytes) {
+    const std::string copy = std::to_string(old_bytes);
+    return {"CopyBufferSubData(36662, 36663, 0, 0, " + copy + ")",
+            "BufferData(" + std::to_string(target) + ", " + std::to_string(new_bytes) + ", null, 35044)",
+            "CopyBufferSubData(36663, 36662, 0, 0, " + copy + ")"};
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 TEST(MeshBuffer, CreationMakesBothBuffersThenTheVertexArray) {
@@ -73,20 +92,31 @@ TEST(MeshBuffer, CreationMakesBothBuffersThenTheVertexArray) {
     EXPECT_EQ(buffer.vertex_array()->id(), 3U);
     EXPECT_EQ(buffer.vertex_buffer().size(), 0U);
     EXPECT_EQ(buffer.index_buffer().size(), 0U);
-    ASSERT_GE(fake.calls.size(), 6U);
-    EXPECT_THAT(std::vector(fake.calls.begin(), fake.calls.begin() + 6),
-                ElementsAre("GenBuffers(1, ptr)", "GenBuffers(1, ptr)", "GenVertexArrays(1, ptr)",
-                            "BindVertexArray(3)", "BindBuffer(34963, 2)", "BindBuffer(34962, 1)"));
-    EXPECT_EQ(fake.calls.back(), "BindVertexArray(0)");
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "VertexBindingDivisor(15, 1)"), 1);
+    // 5126 is GL_FLOAT: the interleaved vertex through classic pointers, the
+    // model matrix per instance from binding 15.
+    EXPECT_THAT(fake.calls, ElementsAre(
+        "GenBuffers(1, ptr)", "GenBuffers(1, ptr)",
+        "GenVertexArrays(1, ptr)", "BindVertexArray(3)",
+        "BindBuffer(34963, 2)",
+        "BindBuffer(34962, 1)",
+        "VertexAttribPointer(0, 3, 5126, 0, 48, 0)", "EnableVertexAttribArray(0)",
+        "VertexAttribPointer(1, 3, 5126, 0, 48, 12)", "EnableVertexAttribArray(1)",
+        "VertexAttribPointer(2, 2, 5126, 0, 48, 24)", "EnableVertexAttribArray(2)",
+        "VertexAttribPointer(3, 4, 5126, 0, 48, 32)", "EnableVertexAttribArray(3)",
+        "VertexAttribFormat(4, 4, 5126, 0, 0)", "VertexAttribBinding(4, 15)", "EnableVertexAttribArray(4)",
+        "VertexAttribFormat(5, 4, 5126, 0, 16)", "VertexAttribBinding(5, 15)", "EnableVertexAttribArray(5)",
+        "VertexAttribFormat(6, 4, 5126, 0, 32)", "VertexAttribBinding(6, 15)", "EnableVertexAttribArray(6)",
+        "VertexAttribFormat(7, 4, 5126, 0, 48)", "VertexAttribBinding(7, 15)", "EnableVertexAttribArray(7)",
+        "VertexBindingDivisor(15, 1)",
+        "BindVertexArray(0)"));
 }
 
 TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
     FakeGl fake;
     MeshBuffer buffer = MeshBuffer::create();
-    // Each append grows both stores to the exact new total (35044 is
-    // GL_STATIC_DRAW), maps them (35002 is GL_WRITE_ONLY), writes only the new
-    // tail and unmaps in reverse order; the head is the GPU's copy.
+    // Each append grows both stores to the exact new total, keeping the old
+    // bytes, maps them (35002 is GL_WRITE_ONLY), writes only the new tail and
+    // unmaps in reverse order.
     const struct {
         Mesh mesh;
         std::uint64_t vertices_before;
@@ -106,10 +136,10 @@ TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
         entries.push_back(buffer.buffer_mesh(append.mesh));
 
         EXPECT_THAT(store_calls(fake.calls),
-                    ElementsAre("BufferData(34962, " + std::to_string(vertex_bytes) + ", null, 35044)",
-                                "BufferData(34963, " + std::to_string(index_bytes) + ", null, 35044)",
-                                "MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
-                                "UnmapBuffer(34963)", "UnmapBuffer(34962)"));
+                    ElementsAreArray(joined({growth(array_buffer, 48 * append.vertices_before, vertex_bytes),
+                                             growth(element_buffer, 2 * append.indices_before, index_bytes),
+                                             {"MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
+                                              "UnmapBuffer(34963)", "UnmapBuffer(34962)"}})));
         EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], append.vertices_before,
                                      append.mesh.vertices.size()),
                   append.mesh.vertices);
@@ -134,8 +164,8 @@ TEST(MeshBuffer, EmptyMeshesAppendWithoutMappingEmptyStores) {
     MeshBuffer buffer = MeshBuffer::create();
     fake.calls.clear();
     const MeshEntry nothing = buffer.buffer_mesh(Mesh{});
-    EXPECT_THAT(store_calls(fake.calls), ElementsAre("BufferData(34962, 0, null, 35044)",
-                                                     "BufferData(34963, 0, null, 35044)"));
+    EXPECT_THAT(store_calls(fake.calls),
+                ElementsAreArray(joined({growth(array_buffer, 0, 0), growth(element_buffer, 0, 0)})));
     EXPECT_EQ((std::array{nothing.base_vertex, nothing.index_offset, nothing.index_count}),
               (std::array<std::uint64_t, 3>{0, 0, 0}));
 
@@ -147,8 +177,8 @@ TEST(MeshBuffer, EmptyMeshesAppendWithoutMappingEmptyStores) {
     fake.calls.clear();
     const MeshEntry empty_again = buffer.buffer_mesh(Mesh{});
     EXPECT_THAT(store_calls(fake.calls),
-                ElementsAre("BufferData(34962, 96, null, 35044)", "BufferData(34963, 0, null, 35044)",
-                            "MapBuffer(34962, 35002)", "UnmapBuffer(34962)"));
+                ElementsAreArray(joined({growth(array_buffer, 96, 96), growth(element_buffer, 0, 0),
+                                         {"MapBuffer(34962, 35002)", "UnmapBuffer(34962)"}})));
     EXPECT_EQ((std::array{points.base_vertex, empty_again.base_vertex, empty_again.index_count}),
               (std::array<std::uint64_t, 3>{0, 2, 0}));
 }
@@ -174,21 +204,30 @@ TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
 TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
     FakeGl fake;
     MeshBuffer buffer = MeshBuffer::create();
-    InstanceBuffer instances = InstanceBuffer::create();
+    InstanceBuffer instances = InstanceBuffer::create(); // buffer 4
     script_stores(fake, 48, 6);
     const Mesh mesh = make_mesh(1, {0, 0, 0}, 0);
     const std::array<orvel::mesh::InstanceMatrix, 1> matrix{};
-    std::vector<std::string> spans;
+    fake.calls.clear();
     {
-        const orvel::testing::SpanLog log(spans);
+        const orvel::testing::SpanLog log(fake.calls);
         const MeshEntry entry = buffer.buffer_mesh(mesh);
         instances.write(0, matrix);
         entry.draw_instanced(instances, 0, 1);
     }
-    EXPECT_THAT(spans, ElementsAre("enter orvel::mesh::mesh_buffer buffer_mesh",
-                                   "exit orvel::mesh::mesh_buffer buffer_mesh",
-                                   "enter orvel::mesh::instance write", "exit orvel::mesh::instance write",
+    // The spans and the GL calls that mark each phase, in one sequence.
+    std::vector<std::string> marks;
+    for (const auto& call : fake.calls)
+        if (call.starts_with("enter") || call.starts_with("exit") || call.starts_with("MapBuffer(34962") ||
+            call.starts_with("UnmapBuffer(34962") || call.starts_with("BufferSubData") ||
+            call.starts_with("DrawElements"))
+            marks.push_back(call);
+    EXPECT_THAT(marks, ElementsAre("enter orvel::mesh::mesh_buffer buffer_mesh", "MapBuffer(34962, 35002)",
+                                   "UnmapBuffer(34962)", "exit orvel::mesh::mesh_buffer buffer_mesh",
+                                   "enter orvel::mesh::instance write", "BufferSubData(34962, 0, 64, ptr)",
+                                   "exit orvel::mesh::instance write",
                                    "enter orvel::mesh::mesh_buffer draw_instanced",
+                                   "DrawElementsInstancedBaseVertexBaseInstance(4, 3, 5123, 0, 1, 0, 0)",
                                    "exit orvel::mesh::mesh_buffer draw_instanced"));
 }
 
@@ -228,12 +267,24 @@ TEST(MeshBufferDeathTest, UnmappableStoresAndEntriesWithoutAVertexArrayStop) {
             (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
         },
         "glMapBuffer gave no pointer for the vertex buffer");
+    // The vertex store mapped before the failure is unmapped while the stop
+    // unwinds, and both buffers go; the stop is passed on only when they did.
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
             fake.mapped_stores[array_buffer].resize(48);
-            MeshBuffer buffer = MeshBuffer::create();
-            (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
+            try {
+                MeshBuffer buffer = MeshBuffer::create();
+                (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
+            } catch (const orvel::FatalStop&) {
+                const auto unmapped = std::find(fake.calls.begin(), fake.calls.end(), "UnmapBuffer(34962)");
+                const bool released = unmapped != fake.calls.end() &&
+                                      std::find(unmapped, fake.calls.end(), "DeleteBuffers(1, ptr)") !=
+                                          fake.calls.end() &&
+                                      std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), 1U) == 1 &&
+                                      std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), 2U) == 1;
+                if (released) throw;
+            }
         },
         "glMapBuffer gave no pointer for the index buffer");
     ORVEL_EXPECT_FATAL(
@@ -243,6 +294,17 @@ TEST(MeshBufferDeathTest, UnmappableStoresAndEntriesWithoutAVertexArrayStop) {
             MeshEntry{}.draw_instanced(instances, 0, 1);
         },
         "mesh entry drawn without a vertex array");
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            const MeshBuffer buffer = MeshBuffer::create();
+            const InstanceBuffer instances = InstanceBuffer::create();
+            MeshEntry entry;
+            entry.vertex_array = buffer.vertex_array();
+            entry.index_count = std::uint64_t{1} << 31;
+            entry.draw_instanced(instances, 0, 1);
+        },
+        "mesh entry range does not fit a GL draw call");
 }
 
 } // namespace
