@@ -2,6 +2,7 @@
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 #include "support/span_log.hpp"
+#include "vertex_array_calls.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,23 +93,10 @@ TEST(MeshBuffer, CreationMakesBothBuffersThenTheVertexArray) {
     EXPECT_EQ(buffer.vertex_array()->id(), 3U);
     EXPECT_EQ(buffer.vertex_buffer().size(), 0U);
     EXPECT_EQ(buffer.index_buffer().size(), 0U);
-    // 5126 is GL_FLOAT: the interleaved vertex through classic pointers, the
-    // model matrix per instance from binding 15.
-    EXPECT_THAT(fake.calls, ElementsAre(
-        "GenBuffers(1, ptr)", "GenBuffers(1, ptr)",
-        "GenVertexArrays(1, ptr)", "BindVertexArray(3)",
-        "BindBuffer(34963, 2)",
-        "BindBuffer(34962, 1)",
-        "VertexAttribPointer(0, 3, 5126, 0, 48, 0)", "EnableVertexAttribArray(0)",
-        "VertexAttribPointer(1, 3, 5126, 0, 48, 12)", "EnableVertexAttribArray(1)",
-        "VertexAttribPointer(2, 2, 5126, 0, 48, 24)", "EnableVertexAttribArray(2)",
-        "VertexAttribPointer(3, 4, 5126, 0, 48, 32)", "EnableVertexAttribArray(3)",
-        "VertexAttribFormat(4, 4, 5126, 0, 0)", "VertexAttribBinding(4, 15)", "EnableVertexAttribArray(4)",
-        "VertexAttribFormat(5, 4, 5126, 0, 16)", "VertexAttribBinding(5, 15)", "EnableVertexAttribArray(5)",
-        "VertexAttribFormat(6, 4, 5126, 0, 32)", "VertexAttribBinding(6, 15)", "EnableVertexAttribArray(6)",
-        "VertexAttribFormat(7, 4, 5126, 0, 48)", "VertexAttribBinding(7, 15)", "EnableVertexAttribArray(7)",
-        "VertexBindingDivisor(15, 1)",
-        "BindVertexArray(0)"));
+    std::vector<std::string> expected = {"GenBuffers(1, ptr)", "GenBuffers(1, ptr)"};
+    const auto vertex_array = orvel::testing::mesh_vertex_array_calls(1, 2, 3);
+    expected.insert(expected.end(), vertex_array.begin(), vertex_array.end());
+    EXPECT_THAT(fake.calls, ElementsAreArray(expected));
 }
 
 TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {

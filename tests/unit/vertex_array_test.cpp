@@ -2,6 +2,7 @@
 #include "mesh/vertex.hpp"
 #include "mesh/vertex_array.hpp"
 #include "support/fake_gl.hpp"
+#include "vertex_array_calls.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -56,20 +57,7 @@ TEST(VertexArrayObjectBuilder, MeshBufferConfigurationIssuesTheExactCallList) {
     const auto name = std::move(builder).build();
 
     EXPECT_EQ(name, 3U);
-    EXPECT_THAT(fake.calls, ElementsAre(
-        "GenVertexArrays(1, ptr)", "BindVertexArray(3)",
-        "BindBuffer(34963, 2)",
-        "BindBuffer(34962, 1)",
-        "VertexAttribPointer(0, 3, 5126, 0, 48, 0)", "EnableVertexAttribArray(0)",
-        "VertexAttribPointer(1, 3, 5126, 0, 48, 12)", "EnableVertexAttribArray(1)",
-        "VertexAttribPointer(2, 2, 5126, 0, 48, 24)", "EnableVertexAttribArray(2)",
-        "VertexAttribPointer(3, 4, 5126, 0, 48, 32)", "EnableVertexAttribArray(3)",
-        "VertexAttribFormat(4, 4, 5126, 0, 0)", "VertexAttribBinding(4, 15)", "EnableVertexAttribArray(4)",
-        "VertexAttribFormat(5, 4, 5126, 0, 16)", "VertexAttribBinding(5, 15)", "EnableVertexAttribArray(5)",
-        "VertexAttribFormat(6, 4, 5126, 0, 32)", "VertexAttribBinding(6, 15)", "EnableVertexAttribArray(6)",
-        "VertexAttribFormat(7, 4, 5126, 0, 48)", "VertexAttribBinding(7, 15)", "EnableVertexAttribArray(7)",
-        "VertexBindingDivisor(15, 1)",
-        "BindVertexArray(0)"));
+    EXPECT_THAT(fake.calls, ElementsAreArray(orvel::testing::mesh_vertex_array_calls(1, 2, 3)));
     const VertexArrayObject owner(name);
 }
 
