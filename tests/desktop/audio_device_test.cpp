@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,9 +27,11 @@ TEST(DefaultAudioDevice, PlaysTheTrackAndThePositionFollowsTheWallClock) {
     EXPECT_GT(output->format().rate, 0u);
     EXPECT_GT(output->format().channels, 0u);
 
+    // Sound may start before play returns, so the wall clock starts first:
+    // nothing can have been heard before the call.
+    const auto started = Clock::now();
     auto player = MusicPlayer::play(*output, assets::music());
     ASSERT_TRUE(player.has_value()) << player.error().text();
-    const auto started = Clock::now();
     std::chrono::nanoseconds last{0};
     while (Clock::now() - started < 2s) {
         std::this_thread::sleep_for(10ms);
@@ -37,9 +41,14 @@ TEST(DefaultAudioDevice, PlaysTheTrackAndThePositionFollowsTheWallClock) {
     }
     const auto elapsed = Clock::now() - started;
     const auto position = player->position();
-    // What is heard trails what was written by the device's latency; allow a
-    // loaded machine plenty of it.
-    EXPECT_LE(position, elapsed);
+    // Between the device's reports the position runs on with the wall clock,
+    // by design up to two device periods past the last report, so it may lead
+    // what was truly heard by that much. What is heard trails what was written
+    // by the device's latency; allow a loaded machine plenty of it.
+    const auto period = std::chrono::nanoseconds(
+        static_cast<std::int64_t>(output->format().period_frames) * 1'000'000'000 /
+        std::int64_t{output->format().rate});
+    EXPECT_LE(position, elapsed + std::max(2 * period, std::chrono::nanoseconds(10ms)));
     EXPECT_GE(position, elapsed - 300ms);
 }
 
