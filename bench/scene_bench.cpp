@@ -23,7 +23,9 @@
 namespace {
 
 using orvel::renderer::Quat;
+using orvel::renderer::quat_about;
 using orvel::renderer::quat_xyzw;
+using orvel::renderer::turn;
 using orvel::renderer::Transform;
 using orvel::renderer::Vec3;
 using orvel::scene::Array;
@@ -46,16 +48,9 @@ Scene make_scene() {
     return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F));
 }
 
-Quat about(Vec3 axis, float degrees) {
-    const float h = degrees * 0.017453292F * 0.5F;
-    return quat_xyzw(axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h), std::cos(h));
-}
-
 // With --benchmark_repetitions, the fastest repetition: on a shared machine
 // the mean mostly measures the neighbours.
 double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-
-void turn(Quat& rotation, const Quat& by) { rotation = glm::normalize(by * rotation); }
 
 enum Shape : std::int64_t { flat = 0, families = 1 };
 
@@ -149,7 +144,7 @@ RingHandles push_ring(ModifierStack& stack, std::uint32_t n) {
     out.translation = {1.0F, 0.0F, 0.0F};
     const auto radius = stack.push(Offset(out));
     Transform step;
-    step.rotation = glm::normalize(about({0, 0, 1}, 360.0F / static_cast<float>(n)));
+    step.rotation = glm::normalize(quat_about({0, 0, 1}, 360.0F / static_cast<float>(n)));
     stack.push(Array(step, n));
     return RingHandles{spin, radius};
 }
@@ -167,7 +162,7 @@ void BM_RingEvaluate(benchmark::State& state) {
     float s = 0.0F;
     for (auto _ : state) {
         const std::uint64_t before = orvel::testing::allocations_on_this_thread();
-        turn(stack.get_mut(ring.spin).transform.rotation, about(axis, 1.5F));
+        turn(stack.get_mut(ring.spin).transform.rotation, quat_about(axis, 1.5F));
         s += 0.01F;
         stack.get_mut(ring.radius).transform.translation = {2.0F + std::sin(s), 0.0F, 0.0F};
         stack.evaluate();
@@ -203,11 +198,12 @@ void BM_RingShowFrame(benchmark::State& state) {
         const float s = std::sin(t * 0.5F);
         for (std::size_t i = 0; i < rings.size(); ++i) {
             const auto position = static_cast<float>(i + 1);
-            Node& node = scene.node_mut(rings[i].node);
-            turn(node.modifiers().get_mut(rings[i].modifiers.spin).transform.rotation,
-                 about(rings[i].axis, (position + 40.0F) * 0.1F));
-            turn(node.transform_mut().rotation, about(rings[i].axis, (position + 15.707964F) * 0.1F));
-            node.modifiers().get_mut(rings[i].modifiers.radius).transform.translation = {2.0F * position + s, 0, 0};
+            ModifierStack& modifiers = scene.node_mut(rings[i].node).modifiers();
+            turn(modifiers.get_mut(rings[i].modifiers.spin).transform.rotation,
+                 quat_about(rings[i].axis, (position + 40.0F) * 0.1F));
+            turn(scene.node_mut(rings[i].node).transform_mut().rotation,
+                 quat_about(rings[i].axis, (position + 15.707964F) * 0.1F));
+            modifiers.get_mut(rings[i].modifiers.radius).transform.translation = {2.0F * position + s, 0, 0};
         }
         scene.process(t, 1.0F / 60.0F);
         scene.update();

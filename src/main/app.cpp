@@ -4,6 +4,7 @@
 #include "core/text_form.hpp"
 #include "main/assets.hpp"
 #include "main/audio.hpp"
+#include "main/demo.hpp"
 #include "main/frame_loop.hpp"
 #include "opengl/gl_info.hpp"
 #include "window/glfw.hpp"
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace orvel::main {
 
@@ -30,6 +32,7 @@ public:
     std::chrono::nanoseconds music_position() override { return player_.position(); }
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
     void swap_buffers() override { window_.swap_buffers(); }
+    window::FramebufferSize framebuffer_size() override { return window_.framebuffer_size(); }
 
 private:
     const window::Glfw& glfw_;
@@ -37,10 +40,23 @@ private:
     const MusicPlayer& player_;
 };
 
+DemoAssets embedded_assets() noexcept {
+    return {.texture_png = assets::texture(),
+            .vertex_shader = assets::vertex_shader(),
+            .fragment_shader = assets::fragment_shader(),
+            .model_obj = assets::model()};
+}
+
+void print_to_stdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 void run() {
-    // Locals are released in reverse order: window, GLFW, player, output.
+    // Locals are released in reverse order: the demo's rendering objects,
+    // window, GLFW, player, output.
     auto output = AudioOutput::open_default();
     if (!output) fatal(output.error().text());
     auto player = MusicPlayer::play(*output, assets::music());
@@ -54,9 +70,12 @@ void run() {
     fmt::print("GL Info: {}\n", text_form::render(opengl::GlInfo::query()));
     std::fflush(stdout);
 
+    const window::FramebufferSize size = window->framebuffer_size();
+    Demo demo = Demo::create(embedded_assets(), size.width, size.height, print_to_stdout);
+
     FrameClock clock{.previous = std::chrono::steady_clock::now()};
     LiveSources sources(*glfw, *window, *player);
-    run_frame_loop(sources, clock, window->width, window->height);
+    run_frame_loop(sources, demo, clock);
 }
 
 } // namespace orvel::main

@@ -8,9 +8,9 @@ namespace orvel::main {
 
 namespace {
 
-void clear_frame(std::uint32_t width, std::uint32_t height, ClearColor color) {
+void clear_frame(window::FramebufferSize size, ClearColor color) {
     const auto& api = gl();
-    api.Viewport(0, 0, static_cast<opengl::GLsizei>(width), static_cast<opengl::GLsizei>(height));
+    api.Viewport(0, 0, static_cast<opengl::GLsizei>(size.width), static_cast<opengl::GLsizei>(size.height));
     api.ClearColor(color.red, color.green, color.blue, color.alpha);
     api.Clear(opengl::gl_enum::COLOR_BUFFER_BIT | opengl::gl_enum::DEPTH_BUFFER_BIT);
     api.Enable(opengl::gl_enum::DEPTH_TEST);
@@ -18,8 +18,7 @@ void clear_frame(std::uint32_t width, std::uint32_t height, ClearColor color) {
 
 } // namespace
 
-LoopEnd run_frame_loop(FrameSources& sources, FrameClock& clock, std::uint32_t width,
-                       std::uint32_t height) {
+LoopEnd run_frame_loop(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
     while (true) {
         if (sources.should_close()) return LoopEnd::CloseRequested;
         {
@@ -35,7 +34,13 @@ LoopEnd run_frame_loop(FrameSources& sources, FrameClock& clock, std::uint32_t w
         time.beat_index = beat_index(time.beat);
         time.pulse = pulse(time.beat);
 
-        clear_frame(width, height, clear_color(clock.brightness, fade(time.beat)));
+        stages.timeline_first_half(time, clock);
+
+        const window::FramebufferSize size = sources.framebuffer_size();
+        clear_frame(size, clear_color(clock.brightness, fade(time.beat)));
+        stages.set_aspect(size);
+        stages.timeline_second_half(time);
+        stages.render(time);
 
         {
             const trace::Span span("orvel", "swap_buffers");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/window.hpp"
+
 #include <chrono>
 #include <cstdint>
 
@@ -18,6 +20,9 @@ public:
     [[nodiscard]] virtual std::chrono::nanoseconds music_position() = 0;
     [[nodiscard]] virtual std::chrono::steady_clock::time_point now() = 0;
     virtual void swap_buffers() = 0;
+    // The drawable's size now, read once per pass for the viewport and the
+    // aspect ratio.
+    [[nodiscard]] virtual window::FramebufferSize framebuffer_size() = 0;
 };
 
 // Carried from pass to pass. `previous` is read at the end of start-up.
@@ -37,11 +42,27 @@ struct FrameTime {
     float pulse = 0.0F;
 };
 
+// What the demo fits into a pass, at four fixed points:
+//   poll, clock -> timeline_first_half -> viewport and clear -> set_aspect
+//   -> timeline_second_half -> render -> swap
+class FrameStages {
+public:
+    virtual ~FrameStages() = default;
+    // Beat, beat index and pulse are known; the previous beat index and the
+    // brightness are in `clock`, and the brightness may change here before
+    // it colours this pass's clear.
+    virtual void timeline_first_half(const FrameTime& time, FrameClock& clock) = 0;
+    // The framebuffer's size this pass; its height may be 0 (minimised).
+    virtual void set_aspect(window::FramebufferSize size) = 0;
+    virtual void timeline_second_half(const FrameTime& time) = 0;
+    // The scene passes and the renderer.
+    virtual void render(const FrameTime& time) = 0;
+};
+
 enum class LoopEnd { CloseRequested, TimeUp };
 
 // Runs passes until the window asks to close (checked first in a pass) or
 // the summed frame deltas reach 105 s (checked after the pass's swap).
-LoopEnd run_frame_loop(FrameSources& sources, FrameClock& clock, std::uint32_t width,
-                       std::uint32_t height);
+LoopEnd run_frame_loop(FrameSources& sources, FrameStages& stages, FrameClock& clock);
 
 } // namespace orvel::main

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mesh/layout.hpp"
+#include "renderer/math.hpp"
 
 #include <array>
 #include <cstddef>
@@ -8,17 +9,14 @@
 
 namespace orvel::mesh {
 
-// The per-instance record: one model matrix, column-major, so that column k
-// sits at bytes 16k to 16k + 15 and feeds attribute location 4 + k.
-struct InstanceMatrix {
-    std::array<float, 16> elements{};
-
-    friend bool operator==(const InstanceMatrix&, const InstanceMatrix&) = default;
-};
+// The per-instance record is the scene's own matrix type, so the world and
+// instance matrices the scene computes go to the GPU as they are, without a
+// conversion copy per frame. Column-major: column k sits at bytes 16k to
+// 16k + 15 and feeds attribute location 4 + k.
+using InstanceMatrix = renderer::Mat4;
 
 static_assert(std::is_standard_layout_v<InstanceMatrix> && std::is_trivially_copyable_v<InstanceMatrix>);
 static_assert(sizeof(InstanceMatrix) == 64 && alignof(InstanceMatrix) == 4);
-static_assert(offsetof(InstanceMatrix, elements) == 0);
 
 // The record feeds the model matrix, whose four columns follow each other at
 // 16-byte steps from the start of the record.

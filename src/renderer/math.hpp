@@ -35,4 +35,21 @@ inline constexpr Mat4 identity_matrix = Mat4(1.0F);
 // non-unit quaternion gives a scaled rotation rather than a silent fix-up.
 [[nodiscard]] inline glm::mat3 rotation_matrix(const Quat& q) noexcept { return glm::mat3_cast(q); }
 
+// The rotation by `degrees` about the unit `axis`: (axis * sin h, cos h) with
+// h = degrees * 0.017453292 / 2. The factor is the demo's single-precision
+// degree, kept as written so that turns come out the same on every build.
+[[nodiscard]] Quat quat_about(Vec3 axis, float degrees) noexcept;
+
+// Turns `rotation` by `by`: normalise(by * rotation), `by` on the left so it
+// acts about the parent's fixed axes, after what `rotation` already does.
+// Renormalising every time keeps long chains of small turns from drifting.
+void turn(Quat& rotation, const Quat& by) noexcept;
+
+// The orientation of a camera at `position` looking at the origin with +Y
+// up: the rotation whose matrix has the columns side, up and -forward.
+// Where +Y is no use as a reference (the camera straight above or below the
+// origin) -Z stands in, so the result is always a unit quaternion; a camera
+// at the origin itself keeps the identity.
+[[nodiscard]] Quat look_at_origin(Vec3 position) noexcept;
+
 } // namespace orvel::renderer

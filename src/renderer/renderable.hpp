@@ -12,8 +12,10 @@ namespace orvel::renderer {
 // inside the entry, and the material); copies share both.
 class Renderable {
 public:
-    Renderable(mesh::MeshEntry mesh, std::shared_ptr<const shader::Material> material) noexcept
-        : mesh_(std::move(mesh)), material_(std::move(material)) {}
+    // Every renderable draws: a null material or a mesh entry without a
+    // vertex array is a fatal stop here, where it is made, rather than a null
+    // dereference frames later inside `Renderer::render`.
+    Renderable(mesh::MeshEntry mesh, std::shared_ptr<const shader::Material> material);
 
     [[nodiscard]] const mesh::MeshEntry& mesh() const noexcept { return mesh_; }
     [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const noexcept {

@@ -37,7 +37,7 @@ bool Scene::remove(NodeId id) {
 
     const Node& node = *slots_[id.index()].node();
     if (node.parent_.has_value()) {
-        std::erase(node_mut(*node.parent_).children_, id);
+        std::erase(live_node(*node.parent_).children_, id);
     } else {
         std::erase(roots_, id);
     }
@@ -72,7 +72,9 @@ const Node& Scene::node(NodeId id) const {
     return *slots_[id.index()].node();
 }
 
-Node& Scene::node_mut(NodeId id) {
+NodeMut Scene::node_mut(NodeId id) { return NodeMut(live_node(id)); }
+
+Node& Scene::live_node(NodeId id) {
     if (!is_live(id)) removed_node(id);
     return *slots_[id.index()].node();
 }

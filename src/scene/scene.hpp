@@ -13,6 +13,33 @@
 
 namespace orvel::scene {
 
+// Write access to one live node, for the length of one expression:
+//
+//     scene.node_mut(id).transform_mut().translation = {0, 1, 0};
+//     scene.node_mut(id).modifiers().get_mut(handle).count = 7;
+//
+// Nodes live inside the scene's slot array, which `spawn` may grow and so
+// move, and `remove` vacates; a reference kept across either would dangle.
+// The accessor's members therefore work only on the temporary that
+// `node_mut` returns: `auto n = scene.node_mut(id); n.transform_mut();` does
+// not compile. What those members return is as short-lived: do not keep it
+// across a spawn or a removal either.
+class NodeMut {
+public:
+    NodeMut(const NodeMut&) = delete;
+    NodeMut& operator=(const NodeMut&) = delete;
+
+    // Marks the node dirty, like `Node::transform_mut`.
+    [[nodiscard]] renderer::Transform& transform_mut() && noexcept { return node_.transform_mut(); }
+    [[nodiscard]] ModifierStack& modifiers() && noexcept { return node_.modifiers(); }
+    [[nodiscard]] const Node& node() && noexcept { return node_; }
+
+private:
+    friend class Scene;
+    explicit NodeMut(Node& node) noexcept : node_(node) {}
+    Node& node_;
+};
+
 // Owns every node, the camera and the sun direction. Nodes live in a
 // generational arena: a NodeId is live while its slot still holds the node it
 // was issued for. `order` lists the live nodes parents first, in the sequence
@@ -42,8 +69,10 @@ public:
 
     // A handle that is not live is a fatal stop:
     // "NodeId { index: 2, generation: 0 } refers to a removed node".
+    // The read-only reference is valid until the next spawn or removal; write
+    // access goes through `NodeMut`, which cannot be kept (see above).
     [[nodiscard]] const Node& node(NodeId id) const;
-    [[nodiscard]] Node& node_mut(NodeId id);
+    [[nodiscard]] NodeMut node_mut(NodeId id);
     [[nodiscard]] const ProcessorStack& processors(NodeId id) const;
     [[nodiscard]] ProcessorStack& processors_mut(NodeId id);
 
@@ -77,6 +106,7 @@ public:
 
 private:
     [[noreturn]] static void removed_node(NodeId id);
+    [[nodiscard]] Node& live_node(NodeId id);
     [[noreturn]] static void order_holds_vacant_slot();
     void move_subtree_after(NodeId child, NodeId parent);
 

@@ -19,8 +19,8 @@ void erase_last(std::vector<NodeId>& list, NodeId id) {
 } // namespace
 
 void Scene::attach(NodeId child, NodeId parent) {
-    Node& child_node = node_mut(child);
-    Node& parent_node = node_mut(parent);
+    Node& child_node = live_node(child);
+    Node& parent_node = live_node(parent);
     if (child == parent) fatal(fmt::format("cannot attach {} to itself", describe(child)));
     for (std::optional<NodeId> up = parent; up.has_value(); up = node(*up).parent_) {
         if (*up == child) {
@@ -30,7 +30,7 @@ void Scene::attach(NodeId child, NodeId parent) {
     }
 
     if (child_node.parent_.has_value()) {
-        erase_last(node_mut(*child_node.parent_).children_, child);
+        erase_last(live_node(*child_node.parent_).children_, child);
     } else {
         erase_last(roots_, child);
     }

@@ -23,6 +23,7 @@ GlfwApi table{
     .poll_events = glfwPollEvents,
     .window_should_close = glfwWindowShouldClose,
     .swap_buffers = glfwSwapBuffers,
+    .get_framebuffer_size = glfwGetFramebufferSize,
 };
 
 } // namespace

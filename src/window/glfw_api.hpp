@@ -21,6 +21,7 @@ struct GlfwApi {
     void (*poll_events)() = nullptr;
     int (*window_should_close)(GLFWwindow* window) = nullptr;
     void (*swap_buffers)(GLFWwindow* window) = nullptr;
+    void (*get_framebuffer_size)(GLFWwindow* window, int* width, int* height) = nullptr;
 };
 
 [[nodiscard]] const GlfwApi& glfw() noexcept;

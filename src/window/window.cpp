@@ -3,6 +3,7 @@
 #include "opengl/gl.hpp"
 #include "window/glfw_api.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvel::window {
@@ -66,5 +67,13 @@ void Window::destroy() noexcept {
 bool Window::should_close() const { return glfw().window_should_close(handle_) != 0; }
 
 void Window::swap_buffers() const { glfw().swap_buffers(handle_); }
+
+FramebufferSize Window::framebuffer_size() const {
+    int w = 0;
+    int h = 0;
+    glfw().get_framebuffer_size(handle_, &w, &h);
+    // A minimised window reports 0 x 0; GLFW never reports negative sizes.
+    return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
+}
 
 } // namespace orvel::window

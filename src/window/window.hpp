@@ -9,6 +9,13 @@ struct GLFWwindow;
 
 namespace orvel::window {
 
+struct FramebufferSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    bool operator==(const FramebufferSize&) const = default;
+};
+
 // The program's one window: fullscreen on the primary monitor, undecorated,
 // with an OpenGL 4.6 core context that stays current on the main thread.
 class Window {
@@ -28,8 +35,12 @@ public:
     [[nodiscard]] bool should_close() const;
     void swap_buffers() const;
 
-    // The sizes asked for, not queried back: they set the viewport and the
-    // camera's aspect ratio even when the monitor picked another mode.
+    // The drawable's size in pixels as it is now. It can differ from the size
+    // asked for (a monitor without that mode, a scaled desktop) and change
+    // during the run, so the viewport and the aspect ratio follow it.
+    [[nodiscard]] FramebufferSize framebuffer_size() const;
+
+    // The sizes asked for at creation.
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 

@@ -66,8 +66,8 @@ Mesh square(std::array<float, 4> colour, int padding) {
 }
 
 InstanceMatrix at(float x, float y) {
-    InstanceMatrix matrix;
-    matrix.elements = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    InstanceMatrix matrix(1.0F);
+    matrix[3] = {x, y, 0, 1};
     return matrix;
 }
 

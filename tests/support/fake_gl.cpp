@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace orvel::testing {
 
@@ -246,11 +247,11 @@ opengl::GlFunctions make_table() {
 
 } // namespace
 
-FakeGl::FakeGl() : previous_(opengl::install_functions(make_table())) { current = this; }
+FakeGl::FakeGl() : previous_(opengl::install_functions(make_table())), previous_fake_(std::exchange(current, this)) {}
 
 FakeGl::~FakeGl() {
     opengl::install_functions(previous_);
-    current = nullptr;
+    current = previous_fake_;
 }
 
 FakeGl& FakeGl::active() {

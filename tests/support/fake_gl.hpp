@@ -66,11 +66,13 @@ public:
     std::map<opengl::GLenum, std::vector<std::byte>> mapped_stores;
     std::vector<opengl::GLuint> deleted_textures;
 
-    // The active fake; calls arriving with none installed are a test bug.
+    // The active fake (the newest while several are alive); calls arriving
+    // with none installed are a test bug.
     static FakeGl& active();
 
 private:
     opengl::GlFunctions previous_;
+    FakeGl* previous_fake_;
 };
 
 } // namespace orvel::testing

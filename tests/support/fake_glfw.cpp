@@ -56,6 +56,10 @@ window::GlfwApi make_api() {
             return FakeGlfw::active().close_requested ? 1 : 0;
         },
         .swap_buffers = [](GLFWwindow* window) { log(fmt::format("swap_buffers({})", window_name(window))); },
+        .get_framebuffer_size = [](GLFWwindow*, int* width, int* height) {
+            *width = FakeGlfw::active().framebuffer_width;
+            *height = FakeGlfw::active().framebuffer_height;
+        },
     };
 }
 

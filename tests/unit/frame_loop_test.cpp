@@ -8,7 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,13 @@ using orvel::main::FrameClock;
 using orvel::main::LoopEnd;
 using orvel::main::run_frame_loop;
 using ::testing::ElementsAre;
+
+std::vector<std::string> matching_prefix(const std::vector<std::string>& lines, std::string_view prefix) {
+    std::vector<std::string> kept;
+    for (const auto& line : lines)
+        if (line.starts_with(prefix)) kept.push_back(line);
+    return kept;
+}
 
 // Logs into the same list as the fake GL so the order of both is visible.
 class ScriptedSources final : public orvel::main::FrameSources {
@@ -40,11 +50,13 @@ public:
         ++passes_;
         music += frame;
     }
+    orvel::window::FramebufferSize framebuffer_size() override { return size; }
 
     int close_after = 1'000'000;
     std::chrono::nanoseconds music{0};
     std::chrono::nanoseconds frame = 10ms;
     std::chrono::steady_clock::time_point instant{};
+    orvel::window::FramebufferSize size{1920, 1080};
     int passes() const { return passes_; }
 
 private:
@@ -52,6 +64,31 @@ private:
     int passes_ = 0;
 };
 
+// Logs the four stage points with what they were handed; the first half may
+// change the brightness before the clear.
+class RecordingStages final : public orvel::main::FrameStages {
+public:
+    explicit RecordingStages(std::vector<std::string>& log) : log_(log) {}
+
+    void timeline_first_half(const orvel::main::FrameTime& time, FrameClock& clock) override {
+        log_.push_back(fmt::format("first_half(beat {}, previous {})", time.beat_index, clock.previous_beat_index));
+        if (brightness.has_value()) clock.brightness = *brightness;
+    }
+    void set_aspect(orvel::window::FramebufferSize size) override {
+        log_.push_back(fmt::format("set_aspect({}x{})", size.width, size.height));
+    }
+    void timeline_second_half(const orvel::main::FrameTime& time) override {
+        log_.push_back(fmt::format("second_half(beat {})", time.beat_index));
+    }
+    void render(const orvel::main::FrameTime& time) override {
+        log_.push_back(fmt::format("render(t {}, beat {})", time.t, time.beat));
+    }
+
+    std::optional<float> brightness;
+
+private:
+    std::vector<std::string>& log_;
+};
 
 TEST(FrameLoop, OnePassInOrder) {
     orvel::testing::FakeGl fake;
@@ -61,12 +98,14 @@ TEST(FrameLoop, OnePassInOrder) {
     sources.music = 8s;  // fade 1, brightness 0.9
     FrameClock clock{.previous = sources.instant};
 
-    EXPECT_EQ(run_frame_loop(sources, clock, 1920, 1080), LoopEnd::CloseRequested);
+    RecordingStages stages(fake.calls);
+    EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::CloseRequested);
     EXPECT_THAT(fake.calls,
                 ElementsAre("should_close", "enter orvel poll_events", "poll_events", "exit orvel poll_events",
-                            "Viewport(0, 0, 1920, 1080)", "ClearColor(0.49999997, 0.9, 1.3, 0)", "Clear(16640)",
-                            "Enable(2929)", "enter orvel swap_buffers", "swap_buffers",
-                            "exit orvel swap_buffers", "should_close"));
+                            "first_half(beat 13, previous 0)", "Viewport(0, 0, 1920, 1080)",
+                            "ClearColor(0.49999997, 0.9, 1.3, 0)", "Clear(16640)", "Enable(2929)",
+                            "set_aspect(1920x1080)", "second_half(beat 13)", "render(t 8, beat 13.066668)",
+                            "enter orvel swap_buffers", "swap_buffers", "exit orvel swap_buffers", "should_close"));
 }
 
 TEST(FrameLoop, CloseRequestBeforeTheFirstPassDrawsNothing) {
@@ -74,7 +113,8 @@ TEST(FrameLoop, CloseRequestBeforeTheFirstPassDrawsNothing) {
     ScriptedSources sources(fake.calls);
     sources.close_after = 0;
     FrameClock clock{.previous = sources.instant};
-    EXPECT_EQ(run_frame_loop(sources, clock, 1920, 1080), LoopEnd::CloseRequested);
+    RecordingStages stages(fake.calls);
+    EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::CloseRequested);
     EXPECT_THAT(fake.calls, ElementsAre("should_close"));
     EXPECT_EQ(clock.elapsed, 0.0F);
 }
@@ -95,7 +135,9 @@ TEST(FrameLoop, EndsAfterTheSwapOfThePassReaching105Seconds) {
         ScriptedSources sources(fake.calls);
         sources.frame = c.frame;
         FrameClock clock{.previous = sources.instant};
-        EXPECT_EQ(run_frame_loop(sources, clock, 1920, 1080), LoopEnd::TimeUp) << c.what;
+        std::vector<std::string> stage_log;
+        RecordingStages stages(stage_log);
+        EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::TimeUp) << c.what;
         EXPECT_EQ(sources.passes(), c.passes) << c.what;
         EXPECT_EQ(fake.calls.back(), "swap_buffers") << c.what;
         EXPECT_GE(clock.elapsed, 105.0F) << c.what;
@@ -116,8 +158,11 @@ TEST(FrameLoop, ElapsedCountsWallClockNotMusic) {
         std::chrono::nanoseconds music_position() override { return 1s; }
         std::chrono::steady_clock::time_point now() override { return inner.now(); }
         void swap_buffers() override { inner.swap_buffers(); }
+        orvel::window::FramebufferSize framebuffer_size() override { return inner.framebuffer_size(); }
     } frozen(sources);
-    EXPECT_EQ(run_frame_loop(frozen, clock, 1920, 1080), LoopEnd::TimeUp);
+    std::vector<std::string> stage_log;
+    RecordingStages stages(stage_log);
+    EXPECT_EQ(run_frame_loop(frozen, stages, clock), LoopEnd::TimeUp);
     EXPECT_EQ(sources.passes(), 105);
     // Music time 1 s is before beat 0: every pass cleared to black.
     EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ClearColor(0, 0, 0, 0)"), 105);
@@ -129,12 +174,50 @@ TEST(FrameLoop, ClockCarriesInstantAndBeatIndexToTheNextPass) {
     sources.close_after = 3;
     sources.music = 1875ms + 2343750us;  // beat 5
     sources.frame = 100ms;
+    sources.size = {800, 600};
     FrameClock clock{.previous = sources.instant};
-    run_frame_loop(sources, clock, 800, 600);
+    std::vector<std::string> stage_log;
+    RecordingStages stages(stage_log);
+    run_frame_loop(sources, stages, clock);
     EXPECT_EQ(clock.previous, sources.instant);
     EXPECT_EQ(clock.previous_beat_index, 5);
     EXPECT_NEAR(clock.elapsed, 0.3F, 1e-6F);
     EXPECT_EQ(fake.calls[2], "Viewport(0, 0, 800, 600)");
+    // The first pass compares with 0, later ones with the pass before.
+    EXPECT_THAT(matching_prefix(stage_log, "first_half"),
+                ElementsAre("first_half(beat 5, previous 0)", "first_half(beat 5, previous 5)",
+                            "first_half(beat 5, previous 5)"));
+}
+
+// The framebuffer is read every pass: a resize mid-run moves the viewport and
+// the aspect from the next pass on; the first half's brightness colours the
+// same pass's clear.
+TEST(FrameLoop, ViewportAndAspectFollowTheFramebufferAndBrightnessTheFirstHalf) {
+    orvel::testing::FakeGl fake;
+    struct Resizing final : orvel::main::FrameSources {
+        ScriptedSources& inner;
+        explicit Resizing(ScriptedSources& s) : inner(s) {}
+        bool should_close() override { return inner.should_close(); }
+        void poll_events() override { inner.poll_events(); }
+        std::chrono::nanoseconds music_position() override { return inner.music_position(); }
+        std::chrono::steady_clock::time_point now() override { return inner.now(); }
+        void swap_buffers() override {
+            inner.swap_buffers();
+            inner.size = {1280, 0};
+        }
+        orvel::window::FramebufferSize framebuffer_size() override { return inner.framebuffer_size(); }
+    };
+    ScriptedSources sources(fake.calls);
+    sources.close_after = 2;
+    sources.music = 8s;
+    Resizing resizing(sources);
+    FrameClock clock{.previous = sources.instant};
+    RecordingStages stages(fake.calls);
+    stages.brightness = 0.5F;
+    run_frame_loop(resizing, stages, clock);
+    EXPECT_THAT(matching_prefix(fake.calls, "Viewport"), ElementsAre("Viewport(0, 0, 1920, 1080)", "Viewport(0, 0, 1280, 0)"));
+    EXPECT_THAT(matching_prefix(fake.calls, "set_aspect"), ElementsAre("set_aspect(1920x1080)", "set_aspect(1280x0)"));
+    EXPECT_THAT(matching_prefix(fake.calls, "ClearColor"), ElementsAre("ClearColor(0.099999994, 0.5, 0.9, 0)", "ClearColor(0.099999994, 0.5, 0.9, 0)"));
 }
 
 } // namespace

@@ -24,10 +24,10 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 std::vector<InstanceMatrix> records(std::size_t count, float seed) {
-    std::vector<InstanceMatrix> matrices(count);
+    std::vector<InstanceMatrix> matrices(count, InstanceMatrix(0.0F));
     for (std::size_t r = 0; r < count; ++r)
         for (std::size_t e = 0; e < 16; ++e)
-            matrices[r].elements[e] = seed + static_cast<float>(r * 16 + e);
+            matrices[r][static_cast<int>(e / 4)][static_cast<int>(e % 4)] = seed + static_cast<float>(r * 16 + e);
     return matrices;
 }
 

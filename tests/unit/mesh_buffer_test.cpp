@@ -195,7 +195,7 @@ TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
     InstanceBuffer instances = InstanceBuffer::create(); // buffer 4
     script_stores(fake, 48, 6);
     const Mesh mesh = make_mesh(1, {0, 0, 0}, 0);
-    const std::array<orvel::mesh::InstanceMatrix, 1> matrix{};
+    const std::array<orvel::mesh::InstanceMatrix, 1> matrix{orvel::mesh::InstanceMatrix(1.0F)};
     fake.calls.clear();
     {
         const orvel::testing::SpanLog log(fake.calls);

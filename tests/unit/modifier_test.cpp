@@ -19,6 +19,7 @@ namespace {
 using orvel::renderer::identity_matrix;
 using orvel::renderer::Mat4;
 using orvel::renderer::Quat;
+using orvel::renderer::quat_about;
 using orvel::renderer::quat_xyzw;
 using orvel::renderer::Transform;
 using orvel::renderer::Vec3;
@@ -46,12 +47,6 @@ Transform turned(Quat rotation) {
     Transform t;
     t.rotation = rotation;
     return t;
-}
-
-// Rotation by `degrees` about a unit axis.
-Quat about(Vec3 axis, float degrees) {
-    const float h = degrees * std::numbers::pi_v<float> / 360.0F;
-    return quat_xyzw(axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h), std::cos(h));
 }
 
 std::vector<Mat4> evaluated(ModifierStack& stack) {
@@ -124,7 +119,7 @@ TEST(ModifierStack, RowOfSevenInEitherPushOrder) {
 // turning copies makes a square; turning copies first and then offsetting
 // only turns four instances that all sit at (1, 0, 0).
 TEST(ModifierStack, OrderMattersWithARotatingStep) {
-    const Array quarter_turns(turned(about({0, 0, 1}, 90.0F)), 4);
+    const Array quarter_turns(turned(quat_about({0, 0, 1}, 90.0F)), 4);
     ModifierStack offset_first;
     offset_first.push(Offset(moved(1, 0, 0)));
     offset_first.push(quarter_turns);
@@ -145,7 +140,7 @@ TEST(ModifierStack, RingOfNAtRadiusOne) {
         ModifierStack stack;
         stack.push(Offset(turned(quat_xyzw(0.7071068F, 0, 0, 0.7071068F))));
         stack.push(Offset(moved(1, 0, 0)));
-        stack.push(Array(turned(glm::normalize(about({0, 0, 1}, 360.0F / static_cast<float>(n)))), n));
+        stack.push(Array(turned(glm::normalize(quat_about({0, 0, 1}, 360.0F / static_cast<float>(n)))), n));
 
         const auto instances = evaluated(stack);
         ASSERT_EQ(instances.size(), n);
@@ -189,7 +184,7 @@ TEST(ModifierStack, ArrayCountsOfZeroAndOne) {
 TEST(ModifierStack, DisabledSlotIsSkipped) {
     const Offset lift(moved(0, 0, 2));
     const Array spread(moved(1, 0, 0), 3);
-    const Offset turn(turned(about({0, 0, 1}, 90.0F)));
+    const Offset turn(turned(quat_about({0, 0, 1}, 90.0F)));
     for (std::size_t disabled = 0; disabled < 3; ++disabled) {
         ModifierStack with_disabled;
         const auto h0 = with_disabled.push(lift);

@@ -1,5 +1,6 @@
 #include "renderer/renderable.hpp"
 #include "scene/scene.hpp"
+#include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 
 #include <gmock/gmock.h>
@@ -100,6 +101,12 @@ TEST_F(RenderableTest, NodeCarriesARenderableOnlyWhenGivenOne) {
     // The replaced renderable was released: only `first` still holds the material.
     EXPECT_EQ(material.use_count(), 2);
     EXPECT_EQ(other_material.use_count(), 2);
+}
+
+TEST_F(RenderableTest, IsRefusedWithoutAMaterialOrAVertexArray) {
+    ORVEL_EXPECT_FATAL(Renderable(entry, nullptr), "a renderable needs a material");
+    ORVEL_EXPECT_FATAL(Renderable(MeshEntry{nullptr, 0, 0, 1080}, material),
+                       "a renderable needs a mesh entry with a vertex array");
 }
 
 // A removed node and each node of its subtree release their renderable's

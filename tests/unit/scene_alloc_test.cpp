@@ -27,21 +27,17 @@ private:
 };
 
 using orvel::renderer::Quat;
+using orvel::renderer::quat_about;
 using orvel::renderer::quat_xyzw;
+using orvel::renderer::turn;
 using orvel::renderer::Vec3;
 using orvel::scene::Array;
 using orvel::scene::ModifierHandle;
+using orvel::scene::ModifierStack;
 using orvel::scene::Node;
 using orvel::scene::NodeId;
 using orvel::scene::Offset;
 using orvel::scene::Scene;
-
-Quat about(Vec3 axis, float degrees) {
-    const float h = degrees * 0.017453292F * 0.5F;
-    return quat_xyzw(axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h), std::cos(h));
-}
-
-void turn(Quat& rotation, const Quat& by) { rotation = glm::normalize(by * rotation); }
 
 struct Ring {
     ModifierHandle<Offset> radius;
@@ -68,10 +64,10 @@ public:
             out.translation = {1.0F, 0.0F, 0.0F};
             const auto radius = modifiers.push(Offset(out));
             orvel::renderer::Transform step;
-            step.rotation = glm::normalize(about({0, 0, 1}, 360.0F / static_cast<float>(n)));
+            step.rotation = glm::normalize(quat_about({0, 0, 1}, 360.0F / static_cast<float>(n)));
             modifiers.push(Array(step, n));
             const Vec3 axis = glm::normalize(Vec3(0.3F, 0.5F + 0.01F * static_cast<float>(k), 0.7F));
-            turn(scene_.node_mut(id).transform_mut().rotation, about(axis, 123.0F * static_cast<float>(k)));
+            turn(scene_.node_mut(id).transform_mut().rotation, quat_about(axis, 123.0F * static_cast<float>(k)));
             rings_.push_back(Ring{radius, spin, id, axis});
         }
         turning_ = scene_.spawn(Node("flamingo"));
@@ -81,14 +77,15 @@ public:
         time_ += dt;
         const float pulse = 9.5F;
         const float s = std::sin(time_ * 0.5F);
-        turn(scene_.node_mut(turning_).transform_mut().rotation, about({0, 1, 0}, 20.0F * dt));
+        turn(scene_.node_mut(turning_).transform_mut().rotation, quat_about({0, 1, 0}, 20.0F * dt));
         for (std::size_t i = 0; i < rings_.size(); ++i) {
             const Ring& ring = rings_[i];
             const auto position = static_cast<float>(i + 1);
-            Node& node = scene_.node_mut(ring.node);
-            turn(node.modifiers().get_mut(ring.spin).transform.rotation, about(ring.axis, (position + 40.0F) * pulse * dt));
-            turn(node.transform_mut().rotation, about(ring.axis, (position + 15.707964F) * pulse * dt));
-            node.modifiers().get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F, 0.0F};
+            ModifierStack& modifiers = scene_.node_mut(ring.node).modifiers();
+            turn(modifiers.get_mut(ring.spin).transform.rotation, quat_about(ring.axis, (position + 40.0F) * pulse * dt));
+            turn(scene_.node_mut(ring.node).transform_mut().rotation,
+                 quat_about(ring.axis, (position + 15.707964F) * pulse * dt));
+            modifiers.get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F, 0.0F};
         }
         scene_.process(time_, dt);
         scene_.update();

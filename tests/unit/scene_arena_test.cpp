@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,17 @@ using orvel::scene::NodeId;
 using orvel::scene::Scene;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// Write access cannot be kept: its members work on the temporary only.
+template <typename T>
+concept TurnsWhenKept = requires(T& kept) { kept.transform_mut(); };
+template <typename T>
+concept StacksWhenKept = requires(T& kept) { kept.modifiers(); };
+template <typename T>
+concept TurnsAsTemporary = requires(T&& temporary) { std::move(temporary).transform_mut(); };
+static_assert(TurnsAsTemporary<orvel::scene::NodeMut>);
+static_assert(!TurnsWhenKept<orvel::scene::NodeMut> && !StacksWhenKept<orvel::scene::NodeMut>);
+static_assert(!std::is_copy_constructible_v<orvel::scene::NodeMut>);
 
 Scene make_scene() { return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)); }
 

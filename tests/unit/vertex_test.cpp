@@ -31,8 +31,8 @@ TEST(Vertex, DefaultIsAllZero) {
 }
 
 TEST(InstanceMatrix, ColumnKStartsAtByte16K) {
-    InstanceMatrix matrix;
-    for (std::size_t i = 0; i < 16; ++i) matrix.elements[i] = static_cast<float>(i);
+    InstanceMatrix matrix(0.0F);
+    for (int i = 0; i < 16; ++i) matrix[i / 4][i % 4] = static_cast<float>(i);
     std::array<unsigned char, 64> bytes{};
     std::memcpy(bytes.data(), &matrix, sizeof matrix);
     for (std::size_t column = 0; column < 4; ++column) {
