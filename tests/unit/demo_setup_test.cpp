@@ -1,0 +1,227 @@
+#include "main/demo.hpp"
+
+#include "main/assets.hpp"
+#include "main/beat_clock.hpp"
+#include "opengl/gl.hpp"
+#include "support/fake_gl.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orvel::main::Demo;
+using orvel::main::DemoAssets;
+using orvel::main::FrameClock;
+using orvel::main::FrameTime;
+using orvel::testing::FakeGl;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr unsigned sampler_2d = 0x8B5E;
+constexpr unsigned vec4_type = 0x8B52;
+
+DemoAssets embedded() {
+    namespace assets = orvel::main::assets;
+    return {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()};
+}
+
+// A fake driver that compiles and links whatever it is given and reports the
+// uniforms a test asks for; the model's stores are sized for the embedded
+// flamingo (720 vertices of 48 bytes, 1080 16-bit indices).
+struct FakeDriver {
+    explicit FakeDriver(std::vector<FakeGl::ActiveVariable> uniforms) {
+        fake.integers[orvel::opengl::gl_enum::MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 16;
+        fake.active_uniforms = std::move(uniforms);
+        for (unsigned name = 1; name < 16; ++name) {
+            fake.shader_params[{name, orvel::opengl::gl_enum::COMPILE_STATUS}] = 1;
+            fake.program_params[{name, orvel::opengl::gl_enum::LINK_STATUS}] = 1;
+        }
+        fake.mapped_stores[0x8892].assign(720 * 48, std::byte{0});
+        fake.mapped_stores[0x8893].assign(1080 * 2, std::byte{0});
+    }
+
+    Demo create(std::uint32_t width = 1920, std::uint32_t height = 1080) {
+        return Demo::create(embedded(), width, height, [this](std::string_view text) {
+            printed += text;
+            fake.calls.push_back("print");
+        });
+    }
+
+    std::size_t first(std::string_view prefix) const {
+        const auto at = std::ranges::find_if(fake.calls, [&](const std::string& c) { return c.starts_with(prefix); });
+        return static_cast<std::size_t>(at - fake.calls.begin());
+    }
+
+    FakeGl fake;
+    std::string printed;
+};
+
+FrameTime frame_at(float t, float dt) {
+    FrameTime time;
+    time.t = t;
+    time.dt = dt;
+    time.beat = orvel::main::beat_at(t);
+    time.beat_index = orvel::main::beat_index(time.beat);
+    time.pulse = orvel::main::pulse(time.beat);
+    return time;
+}
+
+TEST(DemoSetUp, BuildsInOrderAndPrintsTheProgramAfterLinking) {
+    FakeDriver driver({{"u_Time", 1, vec4_type}, {"u_Albedo", 1, sampler_2d}});
+    const Demo demo = driver.create();
+
+    // Texture with nearest filtering, mesh buffer, program (printed),
+    // mesh upload, renderer: each step before the next.
+    const std::vector<std::string> milestones = {
+        "CreateTextures(3553",  "TextureParameteri(1, 10241, 9984)", "TextureParameteri(1, 10240, 9728)",
+        "GenVertexArrays",      "CreateShader(35633",               "CreateShader(35632",
+        "LinkProgram",          "print",                            "MapBuffer(34962",
+        "BindBufferBase(35345, 0", "GetIntegerv(35661",
+    };
+    std::vector<std::size_t> positions;
+    for (const auto& milestone : milestones) positions.push_back(driver.first(milestone));
+    for (std::size_t i = 0; i < milestones.size(); ++i) {
+        ASSERT_LT(positions[i], driver.fake.calls.size()) << milestones[i] << " never happened";
+        if (i > 0) {
+            EXPECT_LT(positions[i - 1], positions[i]) << milestones[i - 1] << " before " << milestones[i];
+        }
+    }
+    // Nearest filtering replaces the linear filtering the texture was made with.
+    EXPECT_LT(driver.first("TextureParameteri(1, 10241, 9987)"), positions[1]);
+
+    EXPECT_TRUE(driver.printed.starts_with("Program: LinkedProgram {\n    program: Program(\n")) << driver.printed;
+    EXPECT_TRUE(driver.printed.ends_with("}\n")) << driver.printed;
+    EXPECT_NE(driver.printed.find("name: \"u_Albedo\""), std::string::npos);
+
+    const auto& scene = demo.scene();
+    EXPECT_EQ(scene.order().size(), 2U);
+    EXPECT_EQ(scene.node(demo.flamingo()).name(), "flamingo");
+    EXPECT_EQ(scene.node(demo.flamingo_end()).name(), "flamingo_end");
+    EXPECT_EQ(scene.node(demo.flamingo()).renderable(), demo.renderable_template());
+    EXPECT_EQ(scene.node(demo.flamingo_end()).renderable(), demo.renderable_template());
+    EXPECT_EQ(scene.camera().transform.translation, orvel::renderer::Vec3(0.0F, 0.0F, 1.7320509F));
+    EXPECT_EQ(scene.camera().aspect, 1920.0F / 1080.0F);
+    EXPECT_EQ(std::get<orvel::renderer::Perspective>(scene.camera().projection),
+              (orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}));
+    EXPECT_EQ(demo.renderable_template().mesh().index_count, 1080U);
+}
+
+// The texture is attached only where the program samples "u_Albedo" as a 2D
+// texture; otherwise the material draws without one and nothing is said.
+TEST(DemoSetUp, AttachesTheTextureOnlyToA2DSamplerNamedAlbedo) {
+    const struct {
+        const char* name;
+        std::vector<FakeGl::ActiveVariable> uniforms;
+        bool textured;
+    } cases[] = {
+        {"the demo's program", {{"u_Albedo", 1, sampler_2d}}, true},
+        {"no such uniform", {{"u_Time", 1, vec4_type}}, false},
+        {"a uniform of that name that is no sampler", {{"u_Albedo", 1, vec4_type}}, false},
+        {"a cube sampler", {{"u_Albedo", 1, 0x8B60}}, false},
+    };
+    for (const auto& c : cases) {
+        FakeDriver driver(c.uniforms);
+        Demo demo = driver.create();
+        const auto& textures = demo.renderable_template().material()->textures();
+        EXPECT_EQ(textures.size(), c.textured ? 1U : 0U) << c.name;
+
+        driver.fake.calls.clear();
+        FrameClock clock;
+        demo.timeline_first_half(frame_at(8.0F, 0.016F), clock);
+        demo.set_aspect({1920, 1080});
+        demo.timeline_second_half(frame_at(8.0F, 0.016F));
+        demo.render(frame_at(8.0F, 0.016F));
+        const auto binds = std::ranges::count_if(driver.fake.calls, [](const std::string& call) {
+            return call.starts_with("BindTextureUnit(0, 1)");
+        });
+        EXPECT_EQ(binds, c.textured ? 1 : 0) << c.name;
+        // Both start-up nodes, one batch of two.
+        ASSERT_EQ(demo.renderer().batches().size(), 1U) << c.name;
+        EXPECT_EQ(demo.renderer().batches()[0].instance_count, 2U) << c.name;
+        EXPECT_EQ(driver.printed.find("Program: "), 0U) << c.name;
+    }
+}
+
+TEST(DemoSetUp, AspectFollowsTheFramebuffer) {
+    const struct {
+        const char* name;
+        orvel::window::FramebufferSize size;
+        float aspect;
+    } cases[] = {
+        {"the requested mode", {1920, 1080}, 1920.0F / 1080.0F},
+        {"another mode", {1280, 1024}, 1.25F},
+        {"a minimised window keeps the last aspect", {0, 0}, 1.25F},
+        {"a height of 0 counts as 1", {800, 0}, 800.0F},
+    };
+    FakeDriver driver({});
+    Demo demo = driver.create();
+    for (const auto& c : cases) {
+        demo.set_aspect(c.size);
+        EXPECT_EQ(demo.scene().camera().aspect, c.aspect) << c.name;
+    }
+    // The set-up itself divides by the height as given.
+    FakeDriver other({});
+    EXPECT_EQ(other.create(640, 480).scene().camera().aspect, 640.0F / 480.0F);
+}
+
+TEST(DemoSetUp, StartUpNodesTurnAndTheCameraDolliesBackBeforeBeat64) {
+    FakeDriver driver({});
+    Demo demo = driver.create();
+    FrameClock clock;
+    const float start_z = demo.scene().camera().transform.translation.z;
+    // Two seconds in 0.5 s frames, at 8 s of music: 40 degrees about +Y.
+    for (int i = 0; i < 4; ++i) {
+        demo.timeline_first_half(frame_at(8.0F, 0.5F), clock);
+        demo.timeline_second_half(frame_at(8.0F, 0.5F));
+    }
+    const auto expected = orvel::renderer::quat_about({0, 1, 0}, 40.0F);
+    for (const auto id : {demo.flamingo(), demo.flamingo_end()}) {
+        const auto rotation = demo.scene().node(id).transform().rotation;
+        EXPECT_NEAR(std::abs(glm::dot(rotation, expected)), 1.0F, 1e-6F);
+    }
+    EXPECT_NEAR(demo.scene().camera().transform.translation.z, start_z + 0.5F, 1e-6F);
+
+    // From beat 64 on, F stands still, E turns on and the dolly stops.
+    const auto f_before = demo.scene().node(demo.flamingo()).transform().rotation;
+    const auto e_before = demo.scene().node(demo.flamingo_end()).transform().rotation;
+    demo.timeline_first_half(frame_at(40.0F, 0.5F), clock);
+    demo.timeline_second_half(frame_at(40.0F, 0.5F));
+    EXPECT_EQ(demo.scene().node(demo.flamingo()).transform().rotation, f_before);
+    EXPECT_NE(demo.scene().node(demo.flamingo_end()).transform().rotation, e_before);
+    EXPECT_NEAR(demo.scene().camera().transform.translation.z, start_z + 0.5F, 1e-6F);
+}
+
+// Destruction releases in the demo's order: the renderer's two buffers, then
+// the scene's last material share (program and texture), then the mesh
+// buffer's vertex and index buffers and, with its last share, the vertex
+// array.
+TEST(DemoSetUp, ReleasesInOrder) {
+    FakeDriver driver({{"u_Albedo", 1, sampler_2d}});
+    std::optional<Demo> demo(driver.create());
+    demo->render(frame_at(8.0F, 0.016F));
+    const auto& renderer = demo->renderer();
+    const auto block = renderer.frame_data().buffer().id();
+    const auto instances = renderer.instance_buffer().buffer().id();
+    driver.fake.calls.clear();
+    driver.fake.deleted_buffers.clear();
+    demo.reset();
+
+    std::vector<std::string> deletions;
+    std::ranges::copy_if(driver.fake.calls, std::back_inserter(deletions),
+                         [](const std::string& c) { return c.starts_with("Delete"); });
+    EXPECT_THAT(deletions, ElementsAre("DeleteBuffers(1, ptr)", "DeleteBuffers(1, ptr)",
+                                       ::testing::StartsWith("DeleteProgram("), "DeleteTextures(1, ptr)",
+                                       "DeleteBuffers(1, ptr)",
+                                       "DeleteBuffers(1, ptr)", "DeleteVertexArrays(1, ptr)"));
+    ASSERT_EQ(driver.fake.deleted_buffers.size(), 4U);
+    EXPECT_EQ(driver.fake.deleted_buffers[0], block);
+    EXPECT_EQ(driver.fake.deleted_buffers[1], instances);
+}
+
+} // namespace
