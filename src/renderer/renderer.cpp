@@ -140,6 +140,9 @@ void Renderer::rebuild_draw_list(const scene::Scene& scene) {
 void Renderer::upload_changed_instances(const scene::Scene& scene) {
     const trace::Span span(span_target, "upload_changed_instances");
     const std::uint64_t seen = uploaded_tick_;
+    // Nothing stamped since the last frame: no node needs a visit, so a
+    // static scene costs its batches, not its nodes.
+    if (scene.changed_tick() <= seen) return;
     std::optional<std::uint64_t> start;
     std::uint64_t end = 0;
 

@@ -91,6 +91,10 @@ public:
     [[nodiscard]] std::span<const NodeId> roots() const noexcept { return roots_; }
     [[nodiscard]] std::span<const NodeId> order() const noexcept { return order_; }
     [[nodiscard]] std::uint64_t tick() const noexcept { return tick_; }
+    // The tick of the last update that stamped any node, 0 before one did: a
+    // consumer that has seen this tick has seen every change, without
+    // visiting the nodes to find out.
+    [[nodiscard]] std::uint64_t changed_tick() const noexcept { return changed_tick_; }
     // Moves whenever the set of nodes or an instance count changes: the
     // renderer's cue to rebuild its draw list.
     [[nodiscard]] std::uint64_t structure_version() const noexcept { return structure_version_; }
@@ -116,6 +120,7 @@ private:
     std::vector<NodeId> order_;
     std::vector<NodeId> work_;  // removal's work list, kept to reuse its capacity
     std::uint64_t tick_ = 0;
+    std::uint64_t changed_tick_ = 0;
     std::uint64_t structure_version_ = 0;
     renderer::Camera camera_;
     renderer::Vec3 sun_direction_{0.0F, 0.0F, 1.0F};

@@ -57,6 +57,7 @@ void Scene::update() {
             node.world_ = parent_world != nullptr ? *parent_world * local : local;
             node.world_tick_ = t;
             node.dirty_ = false;
+            changed_tick_ = t;
         }
 
         // Independent of the transform: modifiers are re-evaluated only when
@@ -65,6 +66,7 @@ void Scene::update() {
             const std::uint64_t before = node.modifiers_.evaluated_count();
             node.modifiers_.evaluate();
             node.instances_tick_ = t;
+            changed_tick_ = t;
             if (node.modifiers_.instance_count() != before) count_changed = true;
         }
     }

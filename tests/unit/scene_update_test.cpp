@@ -189,6 +189,29 @@ TEST(SceneUpdate, EvaluatedInstancesAreStampedAndReadable) {
     EXPECT_TRUE(near(point(scene.node(row).modifiers().instances()[1], {0, 0, 0}), {-4, 0, 0}));
 }
 
+// The last tick that stamped anything: idle updates and camera moves leave it,
+// a moved node or a changed modifier stack advance it.
+TEST(SceneUpdate, ChangedTickMovesOnlyWhenSomethingIsStamped) {
+    Scene scene = make_scene();
+    EXPECT_EQ(scene.changed_tick(), 0U);
+    const NodeId node = scene.spawn(Node("node"));
+    scene.update();
+    EXPECT_EQ(scene.changed_tick(), 1U);
+    scene.camera().transform.translation = {0, 0, 5};
+    scene.update();
+    scene.update();
+    EXPECT_EQ(scene.changed_tick(), 1U);
+    scene.node_mut(node).transform_mut().translation.x = 2;
+    scene.update();
+    EXPECT_EQ(scene.changed_tick(), 4U);
+    const auto array = scene.node_mut(node).modifiers().push(Array(translation(1, 0, 0), 2));
+    scene.update();
+    EXPECT_EQ(scene.changed_tick(), 5U);
+    scene.node_mut(node).modifiers().get_mut(array).step = translation(3, 0, 0);
+    scene.update();
+    EXPECT_EQ(scene.changed_tick(), 6U);
+}
+
 TEST(SceneUpdate, CameraIsUpdatedFirst) {
     Scene scene = make_scene();
     scene.camera().transform.translation = {0, 0, 5};
