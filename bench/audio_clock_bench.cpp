@@ -13,10 +13,10 @@
 // Run inside the virtual desktop: scripts/vdesk -- build/release/bench/audio_clock_bench
 // (--play-seconds=N changes the 15 s of playback). Then the clock's own costs
 // are measured as ordinary benchmarks.
+#include "audio/audio.hpp"
+#include "audio/converter.hpp"
+#include "audio/playback_clock.hpp"
 #include "main/assets.hpp"
-#include "main/audio.hpp"
-#include "main/audio_converter.hpp"
-#include "main/playback_clock.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
@@ -46,8 +46,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using orvel::main::AudioOutput;
-using orvel::main::MusicPlayer;
+using orvel::audio::AudioOutput;
+using orvel::audio::MusicPlayer;
 
 constexpr unsigned kRate = 48000;
 constexpr unsigned kChannels = 2;
@@ -380,7 +380,7 @@ int measure_playback(std::chrono::seconds play_for) {
 }
 
 void BM_PlaybackClockRead(benchmark::State& state) {
-    orvel::main::PlaybackClock clock({std::chrono::seconds{107}, 20ms});
+    orvel::audio::PlaybackClock clock({std::chrono::seconds{107}, 20ms});
     std::mutex mutex;
     auto at = Clock::now();
     clock.report(1ms, at);
@@ -392,10 +392,10 @@ void BM_PlaybackClockRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaybackClockRead);
 
-class Silence final : public orvel::main::MixerSource {
+class Silence final : public orvel::audio::MixerSource {
 public:
-    explicit Silence(orvel::main::SourceFormat format) : format_(format) {}
-    [[nodiscard]] orvel::main::SourceFormat format() const noexcept override { return format_; }
+    explicit Silence(orvel::audio::SourceFormat format) : format_(format) {}
+    [[nodiscard]] orvel::audio::SourceFormat format() const noexcept override { return format_; }
     std::size_t read(std::span<float> out) override {
         std::fill(out.begin(), out.end(), 0.25f);
         return out.size() / format_.channels;
@@ -403,13 +403,13 @@ public:
     void heard(std::chrono::nanoseconds, bool, Clock::time_point) override {}
 
 private:
-    orvel::main::SourceFormat format_;
+    orvel::audio::SourceFormat format_;
 };
 
 // One 5 ms step of output from a source at another rate.
 void BM_ConvertStep(benchmark::State& state) {
     Silence source({static_cast<unsigned>(state.range(0)), 2});
-    orvel::main::AudioConverter converter(source.format(), kRate, kChannels);
+    orvel::audio::AudioConverter converter(source.format(), kRate, kChannels);
     std::vector<float> out(240 * kChannels);
     for (auto _ : state) benchmark::DoNotOptimize(converter.pull(source, out));
 }

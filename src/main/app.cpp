@@ -1,9 +1,9 @@
 #include "main/app.hpp"
 
+#include "audio/audio.hpp"
 #include "core/fatal.hpp"
 #include "core/text_form.hpp"
 #include "main/assets.hpp"
-#include "main/audio.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
 #include "opengl/gl_info.hpp"
@@ -24,7 +24,7 @@ constexpr std::uint32_t window_height = 1080;
 
 class LiveSources final : public FrameSources {
 public:
-    LiveSources(const window::Glfw& glfw, const window::Window& window, const MusicPlayer& player)
+    LiveSources(const window::Glfw& glfw, const window::Window& window, const audio::MusicPlayer& player)
         : glfw_(glfw), window_(window), player_(player) {}
 
     bool should_close() override { return window_.should_close(); }
@@ -37,7 +37,7 @@ public:
 private:
     const window::Glfw& glfw_;
     const window::Window& window_;
-    const MusicPlayer& player_;
+    const audio::MusicPlayer& player_;
 };
 
 DemoAssets embedded_assets() noexcept {
@@ -57,9 +57,9 @@ void print_to_stdout(std::string_view text) {
 void run() {
     // Locals are released in reverse order: the demo's rendering objects,
     // window, GLFW, player, output.
-    auto output = AudioOutput::open_default();
+    auto output = audio::AudioOutput::open_default();
     if (!output) fatal(output.error().text());
-    auto player = MusicPlayer::play(*output, assets::music());
+    auto player = audio::MusicPlayer::play(*output, assets::music());
     if (!player) fatal(player.error().text());
 
     auto glfw = window::Glfw::init();

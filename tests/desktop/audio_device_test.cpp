@@ -1,7 +1,7 @@
 // Music playback on the real default device: run inside scripts/vdesk, where
 // ALSA's default device plays into the desktop's sound server.
+#include "audio/audio.hpp"
 #include "main/assets.hpp"
-#include "main/audio.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvel::main {
+namespace orvel::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -30,7 +30,7 @@ TEST(DefaultAudioDevice, PlaysTheTrackAndThePositionFollowsTheWallClock) {
     // Sound may start before play returns, so the wall clock starts first:
     // nothing can have been heard before the call.
     const auto started = Clock::now();
-    auto player = MusicPlayer::play(*output, assets::music());
+    auto player = MusicPlayer::play(*output, orvel::main::assets::music());
     ASSERT_TRUE(player.has_value()) << player.error().text();
     std::chrono::nanoseconds last{0};
     while (Clock::now() - started < 2s) {
@@ -79,4 +79,4 @@ TEST(DefaultAudioDevice, WithoutASoundServerOpeningFailsWithTheReason) {
 }
 
 } // namespace
-} // namespace orvel::main
+} // namespace orvel::audio

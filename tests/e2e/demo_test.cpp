@@ -1,7 +1,7 @@
+#include "audio/audio.hpp"
 #include "e2e/child_process.hpp"
 #include "e2e/track.hpp"
 #include "e2e/x_desktop.hpp"
-#include "main/audio.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     const auto status = demo.wait_for_exit(10s);
     ASSERT_TRUE(status.has_value()) << "no exit after a close request";
     EXPECT_EQ(*status, 0) << demo.err();
-    EXPECT_EQ(demo.err(), std::string(orvel::main::audio_output_closing_notice) + "\n");
+    EXPECT_EQ(demo.err(), std::string(orvel::audio::audio_output_closing_notice) + "\n");
     EXPECT_FALSE(desktop.find_window("Orvel").has_value());
 
     std::this_thread::sleep_for(300ms);
@@ -103,7 +103,7 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     EXPECT_EQ(*status, 0) << demo.err();
     EXPECT_GE(took, 105s);
     EXPECT_EQ(demo.out(), gl_info);
-    EXPECT_EQ(demo.err(), std::string(orvel::main::audio_output_closing_notice) + "\n");
+    EXPECT_EQ(demo.err(), std::string(orvel::audio::audio_output_closing_notice) + "\n");
 }
 
 TEST_F(Demo, StartUpFailuresStopWithAMessage) {
@@ -142,7 +142,7 @@ TEST_F(Demo, NoAudioServerStopsBeforeAnyWindow) {
     EXPECT_FALSE(window_seen);
     EXPECT_EQ(demo.out(), "");
     EXPECT_NE(demo.err().find("audio"), std::string::npos) << demo.err();
-    EXPECT_EQ(demo.err().find(orvel::main::audio_output_closing_notice), std::string::npos) << demo.err();
+    EXPECT_EQ(demo.err().find(orvel::audio::audio_output_closing_notice), std::string::npos) << demo.err();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "main/playback_clock.hpp"
+#include "audio/playback_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -187,4 +187,4 @@ TEST(PlaybackClock, SmoothsNoisyReports) {
 }
 
 } // namespace
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,4 +1,4 @@
-#include "main/audio_converter.hpp"
+#include "audio/converter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 namespace {
 
 // A sine on every channel, channel c at amplitude `amplitude / (c + 1)`, so
@@ -113,4 +113,4 @@ TEST(AudioConverter, PassesSamplesUnchangedAtTheSameFormat) {
 }
 
 } // namespace
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,11 +1,11 @@
-#include "main/mixer.hpp"
+#include "audio/mixer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -80,4 +80,4 @@ TEST(Mixer, SumsSourcesAndTellsEachWhatOfItWasHeard) {
 }
 
 } // namespace
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,9 +1,9 @@
 // The player and the output together, on a device the test drives: the test
 // decides when time passes and how much audio the device plays, and reads the
 // position at the device's own time, so every figure is exact.
+#include "audio/audio.hpp"
+#include "audio/pcm_device.hpp"
 #include "core/fatal.hpp"
-#include "main/audio.hpp"
-#include "main/pcm_device.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -467,4 +467,4 @@ TEST(AudioOutputRelease, StaysQuietAfterAFatalStop) {
 }
 
 } // namespace
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,17 +1,17 @@
+#include "audio/vorbis_decoder.hpp"
 #include "main/assets.hpp"
-#include "main/vorbis_decoder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 namespace {
 
 // The embedded track decodes from its first byte to its end, in the format
 // the output is set up for, and lasts as long as the demo needs it to.
 TEST(EmbeddedTrack, DecodesToStereo48kOfTheRightLength) {
-    auto decoder = VorbisDecoder::open(assets::music());
+    auto decoder = VorbisDecoder::open(orvel::main::assets::music());
     ASSERT_TRUE(decoder.has_value()) << decoder.error().text();
     EXPECT_EQ(decoder->channels(), 2u);
     EXPECT_EQ(decoder->rate(), 48000u);
@@ -34,4 +34,4 @@ TEST(EmbeddedTrack, DecodesToStereo48kOfTheRightLength) {
 }
 
 } // namespace
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "main/audio_error.hpp"
-#include "main/pcm_device.hpp"
+#include "audio/error.hpp"
+#include "audio/pcm_device.hpp"
 
 #include <expected>
 #include <memory>
 #include <string_view>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // Opens the named ALSA playback device (e.g. "default") and settles on a
 // configuration near 48000 Hz, 2 channels, 16-bit or float samples, about
 // 60 ms of buffer in 10 ms periods, taking what the device offers.
 [[nodiscard]] std::expected<std::unique_ptr<PcmDevice>, AudioError> open_alsa_device(std::string_view name);
 
-} // namespace orvel::main
+} // namespace orvel::audio

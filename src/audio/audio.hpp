@@ -2,6 +2,6 @@
 
 // Music playback: open the default output, play the track on it, read the
 // position once per frame, release the player and then the output.
-#include "main/audio_error.hpp"
-#include "main/audio_output.hpp"
-#include "main/music_player.hpp"
+#include "audio/error.hpp"
+#include "audio/music_player.hpp"
+#include "audio/output.hpp"

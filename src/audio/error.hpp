@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // Why the music cannot be heard: either there is no audio output to play on,
 // or the track cannot be played on it. The text is a complete sentence for the
@@ -27,4 +27,4 @@ private:
     std::string text_;
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

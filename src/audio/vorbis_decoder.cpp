@@ -1,4 +1,4 @@
-#include "main/vorbis_decoder.hpp"
+#include "audio/vorbis_decoder.hpp"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fmt/core.h>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::size_t VorbisDecoder::read(std::span<float> out) noexcept {
     return done;
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio

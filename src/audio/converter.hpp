@@ -1,13 +1,13 @@
 #pragma once
 
-#include "main/mixer_source.hpp"
+#include "audio/mixer_source.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // Pulls a source's audio and delivers it at another rate and channel count.
 // Channels: a mono source goes to the first two channels, a mono output gets
@@ -46,4 +46,4 @@ private:
 void map_channels(std::span<const float> in, unsigned from, std::span<float> out, unsigned to,
                   std::size_t frames) noexcept;
 
-} // namespace orvel::main
+} // namespace orvel::audio

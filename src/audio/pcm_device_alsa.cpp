@@ -1,4 +1,4 @@
-#include "main/pcm_device_alsa.hpp"
+#include "audio/pcm_device_alsa.hpp"
 
 #include <alsa/asoundlib.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 namespace {
 
@@ -178,4 +178,4 @@ std::expected<std::unique_ptr<PcmDevice>, AudioError> open_alsa_device(std::stri
     return std::make_unique<AlsaPcmDevice>(std::move(pcm), format, float_samples);
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 struct SourceFormat {
     unsigned rate = 0;
@@ -33,4 +33,4 @@ protected:
     MixerSource& operator=(const MixerSource&) = default;
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

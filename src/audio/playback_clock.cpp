@@ -1,9 +1,9 @@
-#include "main/playback_clock.hpp"
+#include "audio/playback_clock.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 namespace {
 
@@ -59,4 +59,4 @@ nanoseconds PlaybackClock::position(Clock::time_point now) noexcept {
     return shown_;
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio

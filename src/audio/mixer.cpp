@@ -1,8 +1,8 @@
-#include "main/mixer.hpp"
+#include "audio/mixer.hpp"
 
 #include <algorithm>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 Mixer::Mixer(unsigned rate, unsigned channels, std::size_t max_frames)
     : rate_(rate), channels_(channels), scratch_(max_frames * channels) {}
@@ -55,4 +55,4 @@ void Mixer::report(std::int64_t heard, std::chrono::steady_clock::time_point at)
     }
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio

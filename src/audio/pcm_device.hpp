@@ -6,7 +6,7 @@
 #include <expected>
 #include <span>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // The configuration a device settled on. Samples travel as interleaved floats
 // in [-1, 1]; the device converts them to its own sample format.
@@ -58,4 +58,4 @@ protected:
     PcmDevice& operator=(const PcmDevice&) = default;
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

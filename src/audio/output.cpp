@@ -1,8 +1,8 @@
-#include "main/audio_output.hpp"
+#include "audio/output.hpp"
 
+#include "audio/mixer.hpp"
+#include "audio/pcm_device_alsa.hpp"
 #include "core/fatal.hpp"
-#include "main/mixer.hpp"
-#include "main/pcm_device_alsa.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 namespace {
 
@@ -154,4 +154,4 @@ AudioOutput::~AudioOutput() = default;
 PcmFormat AudioOutput::format() const noexcept { return impl_->format; }
 std::shared_ptr<Mixer> AudioOutput::mixer() const noexcept { return impl_->mixer; }
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,8 +1,8 @@
-#include "main/music_source.hpp"
+#include "audio/music_source.hpp"
 
 #include <algorithm>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 std::chrono::nanoseconds frames_to_time(std::int64_t frames, unsigned rate) noexcept {
     return std::chrono::nanoseconds{frames * 1'000'000'000 / rate};
@@ -28,4 +28,4 @@ std::chrono::nanoseconds MusicSource::position(std::chrono::steady_clock::time_p
     return clock_.position(now);
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio

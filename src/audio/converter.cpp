@@ -1,8 +1,8 @@
-#include "main/audio_converter.hpp"
+#include "audio/converter.hpp"
 
 #include <algorithm>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 namespace {
 
@@ -112,4 +112,4 @@ void AudioConverter::refill(MixerSource& source) {
     }
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main/audio_converter.hpp"
-#include "main/mixer_source.hpp"
+#include "audio/converter.hpp"
+#include "audio/mixer_source.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // Sums the attached sources, each converted to the output's rate and
 // channels, and tells each source how much of it has been heard. The output
@@ -59,4 +59,4 @@ private:
     std::int64_t rendered_ = 0;
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,13 +1,13 @@
-#include "main/music_player.hpp"
+#include "audio/music_player.hpp"
 
-#include "main/audio_output.hpp"
-#include "main/mixer.hpp"
-#include "main/music_source.hpp"
-#include "main/vorbis_decoder.hpp"
+#include "audio/mixer.hpp"
+#include "audio/music_source.hpp"
+#include "audio/output.hpp"
+#include "audio/vorbis_decoder.hpp"
 
 #include <algorithm>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::chrono::nanoseconds MusicPlayer::position_at(std::chrono::steady_clock::tim
 
 std::chrono::nanoseconds MusicPlayer::length() const noexcept { return source_->length(); }
 
-} // namespace orvel::main
+} // namespace orvel::audio

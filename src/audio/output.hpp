@@ -1,13 +1,13 @@
 #pragma once
 
-#include "main/audio_error.hpp"
-#include "main/pcm_device.hpp"
+#include "audio/error.hpp"
+#include "audio/pcm_device.hpp"
 
 #include <expected>
 #include <memory>
 #include <string_view>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 class Mixer;
 
@@ -43,4 +43,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // Turns the output thread's reports of how much of a track has been heard
 // into a position the main thread can read at any instant. Between reports
@@ -41,4 +41,4 @@ private:
     std::chrono::nanoseconds shown_{0}; // the most recent position handed out
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/audio_error.hpp"
+#include "audio/error.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // Decodes an Ogg Vorbis stream held in memory, from its first byte, into
 // interleaved float frames. Opening also decodes the first audio packet, so a
@@ -48,4 +48,4 @@ private:
 // The decoder library's error code as words, e.g. "not an Ogg Vorbis stream".
 [[nodiscard]] std::string_view vorbis_error_name(int code) noexcept;
 
-} // namespace orvel::main
+} // namespace orvel::audio

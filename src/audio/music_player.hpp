@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/audio_error.hpp"
+#include "audio/error.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 class AudioOutput;
 class Mixer;
@@ -44,4 +44,4 @@ private:
     std::shared_ptr<MusicSource> source_;
 };
 
-} // namespace orvel::main
+} // namespace orvel::audio

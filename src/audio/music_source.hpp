@@ -1,13 +1,13 @@
 #pragma once
 
-#include "main/mixer_source.hpp"
-#include "main/playback_clock.hpp"
-#include "main/vorbis_decoder.hpp"
+#include "audio/mixer_source.hpp"
+#include "audio/playback_clock.hpp"
+#include "audio/vorbis_decoder.hpp"
 
 #include <chrono>
 #include <mutex>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 // The track as a mixer source: decoded on the output thread as the mixer
 // pulls, with the position that the heard reports drive. The main thread
@@ -34,4 +34,4 @@ private:
 // How long `frames` last at `rate`.
 [[nodiscard]] std::chrono::nanoseconds frames_to_time(std::int64_t frames, unsigned rate) noexcept;
 
-} // namespace orvel::main
+} // namespace orvel::audio

@@ -1,8 +1,8 @@
-#include "main/audio_error.hpp"
+#include "audio/error.hpp"
 
 #include <fmt/core.h>
 
-namespace orvel::main {
+namespace orvel::audio {
 
 AudioError AudioError::no_output(std::string_view detail) {
     return {Kind::NoOutput, fmt::format("no audio output: {}", detail)};
@@ -12,4 +12,4 @@ AudioError AudioError::cannot_play(std::string_view detail) {
     return {Kind::CannotPlay, fmt::format("cannot play music: {}", detail)};
 }
 
-} // namespace orvel::main
+} // namespace orvel::audio
