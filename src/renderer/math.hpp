@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstddef>
+#include <cstring>
 
 // The one place that fixes how Orvel uses GLM: 4 x 4 single-precision
 // matrices, column-major, acting on column vectors (A * B applies B first),
@@ -34,6 +35,25 @@ inline constexpr Mat4 identity_matrix = Mat4(1.0F);
 // The rotation matrix of q exactly as stored, not normalised first, so a
 // non-unit quaternion gives a scaled rotation rather than a silent fix-up.
 [[nodiscard]] inline glm::mat3 rotation_matrix(const Quat& q) noexcept { return glm::mat3_cast(q); }
+
+// a * b, the same sums in the same order as GLM's product (so the same
+// bits), written on 4-wide vectors: GLM's portable product compiles to
+// scalar code here, and the per-instance loops of the modifiers and the
+// renderer do little else.
+[[nodiscard]] inline Mat4 multiply(const Mat4& a, const Mat4& b) noexcept {
+    using Column = float __attribute__((vector_size(16)));
+    Column ca[4];
+    Column cb[4];
+    std::memcpy(ca, &a, sizeof ca);
+    std::memcpy(cb, &b, sizeof cb);
+    Column r[4];
+    for (int j = 0; j < 4; ++j) {
+        r[j] = ca[0] * cb[j][0] + ca[1] * cb[j][1] + ca[2] * cb[j][2] + ca[3] * cb[j][3];
+    }
+    Mat4 result;
+    std::memcpy(&result, r, sizeof r);
+    return result;
+}
 
 // The rotation by `degrees` about the unit `axis`: (axis * sin h, cos h) with
 // h = degrees * 0.017453292 / 2. The factor is the demo's single-precision

@@ -113,7 +113,7 @@ void Renderer::rebuild_draw_list(const scene::Scene& scene) {
         // Modifier instances are in the node's local space.
         const auto instances = stack.instances();
         reserve_more(instance_data_, instances.size());
-        for (const Mat4& local : instances) instance_data_.push_back(node.world() * local);
+        for (const Mat4& local : instances) instance_data_.push_back(multiply(node.world(), local));
     }
 
     batches_.clear();
@@ -164,7 +164,7 @@ void Renderer::upload_changed_instances(const scene::Scene& scene) {
             // either has all the same.
             const auto instances = stack.instances();
             const std::uint64_t count = std::min<std::uint64_t>(item.instance_count, instances.size());
-            for (std::uint64_t k = 0; k < count; ++k) records[k] = node.world() * instances[k];
+            for (std::uint64_t k = 0; k < count; ++k) records[k] = multiply(node.world(), instances[k]);
         }
 
         if (!start.has_value()) start = item.first_instance;

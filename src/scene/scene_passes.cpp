@@ -54,7 +54,7 @@ void Scene::update() {
 
         if (parent_changed || node.dirty_) {
             const renderer::Mat4 local = node.transform_.matrix();
-            node.world_ = parent_world != nullptr ? *parent_world * local : local;
+            node.world_ = parent_world != nullptr ? renderer::multiply(*parent_world, local) : local;
             node.world_tick_ = t;
             node.dirty_ = false;
             changed_tick_ = t;

@@ -79,4 +79,20 @@ TEST(Rotation, LookAtOriginIsAUnitRotationFacingTheOrigin) {
     EXPECT_EQ(look_at_origin({0, 0, 0}), quat_xyzw(0, 0, 0, 1));
 }
 
+// The vector product must give GLM's bits exactly: instance records from
+// either path are compared for equality elsewhere.
+TEST(Rotation, MultiplyMatchesGlmBitForBit) {
+    orvel::renderer::Mat4 a(0.0F);
+    orvel::renderer::Mat4 b(0.0F);
+    for (int i = 0; i < 16; ++i) {
+        a[i / 4][i % 4] = std::sin(static_cast<float>(i) * 1.7F) * 3.0F;
+        b[i / 4][i % 4] = std::cos(static_cast<float>(i) * 0.9F) + 0.001F * static_cast<float>(i);
+    }
+    const orvel::renderer::Mat4 expected = a * b;
+    const orvel::renderer::Mat4 got = orvel::renderer::multiply(a, b);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(got[c][r], expected[c][r]) << "column " << c << " row " << r;
+    EXPECT_EQ(orvel::renderer::multiply(a, orvel::renderer::identity_matrix), a);
+}
+
 } // namespace
