@@ -1,0 +1,111 @@
+// Frames per second of the ring section drawn for real: the demo's rendering
+// set-up in a hidden window of the given size, the sixteen rings spawned and
+// animated as in the demo, each frame cleared, drawn and finished. Needs a
+// display with OpenGL 4.6 (run it inside scripts/vdesk on a machine without
+// one). Prints one line per scene.
+//
+//   render_gl_fps [WIDTH HEIGHT [FRAMES]]     (default 1920 1080 120)
+
+#include "main/assets.hpp"
+#include "main/beat_clock.hpp"
+#include "main/demo.hpp"
+#include "opengl/gl.hpp"
+#include "ring_scene.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+orvel::main::FrameTime at(float t, float dt) {
+    orvel::main::FrameTime time;
+    time.t = t;
+    time.dt = dt;
+    time.beat = orvel::main::beat_at(t);
+    time.beat_index = orvel::main::beat_index(time.beat);
+    time.pulse = orvel::main::pulse(time.beat);
+    return time;
+}
+
+// Draws `frames` frames from music time `t0` and returns frames per second.
+double measure(orvel::main::Demo& demo, const orvel::bench::RingSection* section, float t0, int frames,
+               std::uint32_t width, std::uint32_t height, void (*finish)()) {
+    const float dt = 1.0F / 60.0F;
+    orvel::main::FrameClock clock;
+    const auto& api = orvel::gl();
+    auto frame = [&](int n) {
+        const orvel::main::FrameTime time = at(t0 + static_cast<float>(n) * dt, dt);
+        demo.timeline_first_half(time, clock);
+        api.Viewport(0, 0, static_cast<int>(width), static_cast<int>(height));
+        const auto colour = orvel::main::clear_color(clock.brightness, orvel::main::fade(time.beat));
+        api.ClearColor(colour.red, colour.green, colour.blue, colour.alpha);
+        api.Clear(orvel::opengl::gl_enum::COLOR_BUFFER_BIT | orvel::opengl::gl_enum::DEPTH_BUFFER_BIT);
+        api.Enable(orvel::opengl::gl_enum::DEPTH_TEST);
+        demo.set_aspect({width, height});
+        demo.timeline_second_half(time);
+        if (section != nullptr) section->animate(demo.scene(), time.t, dt, orvel::main::pulse(time.beat));
+        demo.render(time);
+        finish();
+    };
+    for (int n = 0; n < 3; ++n) frame(n);  // warm: first draws compile and upload
+    const auto start = Clock::now();
+    for (int n = 3; n < 3 + frames; ++n) frame(n);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(frames) / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::uint32_t width = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 1920;
+    const std::uint32_t height = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 1080;
+    const int frames = argc > 3 ? std::atoi(argv[3]) : 120;
+
+    if (glfwInit() == GLFW_FALSE) {
+        fmt::print(stderr, "render_gl_fps: no display\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window =
+        glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), "render_gl_fps", nullptr, nullptr);
+    if (window == nullptr) {
+        fmt::print(stderr, "render_gl_fps: no OpenGL 4.6 core context\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    orvel::opengl::load_functions([](const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); });
+    const auto finish = reinterpret_cast<void (*)()>(glfwGetProcAddress("glFinish"));
+
+    {
+        namespace assets = orvel::main::assets;
+        auto demo = orvel::main::Demo::create(
+            {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, width, height,
+            [](std::string_view) {});
+        const double start_up = measure(demo, nullptr, 8.0F, frames, width, height, finish);
+        fmt::print("start-up scene (2 flamingos), {}x{}: {:.1f} frames/s\n", width, height, start_up);
+
+        // The ring section as the timeline leaves it after beat 64: F gone,
+        // sixteen rings and E.
+        const orvel::bench::RingSection section(demo.scene(), demo.renderable_template(), false);
+        (void)demo.scene().remove(demo.flamingo());
+        const double rings = measure(demo, &section, 40.0F, frames, width, height, finish);
+        fmt::print("ring section (1088 + 1 flamingos), {}x{}: {:.1f} frames/s\n", width, height, rings);
+    }
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
