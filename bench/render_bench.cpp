@@ -9,6 +9,7 @@
 //   (c) 10 000 static nodes in 10 batches, nothing changing
 
 #include "allocation_counter.hpp"
+#include "bench_clock.hpp"
 #include "opengl/gl.hpp"
 #include "renderer/camera.hpp"
 #include "renderer/renderer.hpp"
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using orvel::bench::fastest;
+using orvel::bench::thread_seconds;
 
 using orvel::opengl::GLenum;
 using orvel::opengl::GLint;
@@ -92,14 +96,6 @@ orvel::opengl::GlFunctions counting_table() {
     };
     return table;
 }
-
-double thread_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 // Installs the counting table for as long as it lives.
 class CountingGl {

@@ -26,16 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-orvel::main::FrameTime at(float t, float dt) {
-    orvel::main::FrameTime time;
-    time.t = t;
-    time.dt = dt;
-    time.beat = orvel::main::beat_at(t);
-    time.beat_index = orvel::main::beat_index(time.beat);
-    time.pulse = orvel::main::pulse(time.beat);
-    return time;
-}
-
 // Draws `frames` frames from music time `t0` and returns frames per second.
 double measure(orvel::main::Demo& demo, const orvel::bench::RingSection* section, float t0, int frames,
                std::uint32_t width, std::uint32_t height, void (*finish)()) {
@@ -43,7 +33,7 @@ double measure(orvel::main::Demo& demo, const orvel::bench::RingSection* section
     orvel::main::FrameClock clock;
     const auto& api = orvel::gl();
     auto frame = [&](int n) {
-        const orvel::main::FrameTime time = at(t0 + static_cast<float>(n) * dt, dt);
+        const orvel::main::FrameTime time = orvel::main::frame_time_at(t0 + static_cast<float>(n) * dt, dt);
         demo.timeline_first_half(time, clock);
         api.Viewport(0, 0, static_cast<int>(width), static_cast<int>(height));
         const auto colour = orvel::main::clear_color(clock.brightness, orvel::main::fade(time.beat));
@@ -52,7 +42,7 @@ double measure(orvel::main::Demo& demo, const orvel::bench::RingSection* section
         api.Enable(orvel::opengl::gl_enum::DEPTH_TEST);
         demo.set_aspect({width, height});
         demo.timeline_second_half(time);
-        if (section != nullptr) section->animate(demo.scene(), time.t, dt, orvel::main::pulse(time.beat));
+        if (section != nullptr) section->animate(demo.scene(), time.t, dt, time.pulse);
         demo.render(time);
         finish();
     };

@@ -5,6 +5,7 @@
 // measures and reports allocations per frame beside its timings.
 
 #include "allocation_counter.hpp"
+#include "bench_clock.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
 #include "scene/scene.hpp"
@@ -22,6 +23,9 @@
 
 namespace {
 
+using orvel::bench::fastest;
+using orvel::bench::thread_seconds;
+
 using orvel::renderer::Quat;
 using orvel::renderer::quat_about;
 using orvel::renderer::quat_xyzw;
@@ -36,21 +40,9 @@ using orvel::scene::NodeId;
 using orvel::scene::Offset;
 using orvel::scene::Scene;
 
-// The machine these run on is shared, so frames are timed in CPU time of
-// this thread: being descheduled does not count against the scene.
-double thread_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 Scene make_scene() {
     return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F));
 }
-
-// With --benchmark_repetitions, the fastest repetition: on a shared machine
-// the mean mostly measures the neighbours.
-double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 enum Shape : std::int64_t { flat = 0, families = 1 };
 

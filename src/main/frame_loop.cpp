@@ -18,6 +18,16 @@ void clear_frame(window::FramebufferSize size, ClearColor color) {
 
 } // namespace
 
+FrameTime frame_time_at(float t, float dt) noexcept {
+    FrameTime time;
+    time.t = t;
+    time.dt = dt;
+    time.beat = beat_at(t);
+    time.beat_index = beat_index(time.beat);
+    time.pulse = pulse(time.beat);
+    return time;
+}
+
 LoopEnd run_frame_loop(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
     while (true) {
         if (sources.should_close()) return LoopEnd::CloseRequested;
@@ -26,13 +36,9 @@ LoopEnd run_frame_loop(FrameSources& sources, FrameStages& stages, FrameClock& c
             sources.poll_events();
         }
 
-        FrameTime time;
-        time.t = to_seconds(sources.music_position());
+        const float t = to_seconds(sources.music_position());
         const auto now = sources.now();
-        time.dt = to_seconds(now - clock.previous);
-        time.beat = beat_at(time.t);
-        time.beat_index = beat_index(time.beat);
-        time.pulse = pulse(time.beat);
+        const FrameTime time = frame_time_at(t, to_seconds(now - clock.previous));
 
         stages.timeline_first_half(time, clock);
 

@@ -42,6 +42,10 @@ struct FrameTime {
     float pulse = 0.0F;
 };
 
+// A pass's values for music time `t` and frame delta `dt`: the beat, its
+// index and the pulse follow from `t`.
+[[nodiscard]] FrameTime frame_time_at(float t, float dt) noexcept;
+
 // What the demo fits into a pass, at four fixed points:
 //   poll, clock -> timeline_first_half -> viewport and clear -> set_aspect
 //   -> timeline_second_half -> render -> swap

@@ -1,7 +1,7 @@
 #include "main/demo.hpp"
 
 #include "main/assets.hpp"
-#include "main/beat_clock.hpp"
+#include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
 #include "support/fake_gl.hpp"
 
@@ -18,7 +18,6 @@ namespace {
 using orvel::main::Demo;
 using orvel::main::DemoAssets;
 using orvel::main::FrameClock;
-using orvel::main::FrameTime;
 using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -61,16 +60,6 @@ struct FakeDriver {
     FakeGl fake;
     std::string printed;
 };
-
-FrameTime frame_at(float t, float dt) {
-    FrameTime time;
-    time.t = t;
-    time.dt = dt;
-    time.beat = orvel::main::beat_at(t);
-    time.beat_index = orvel::main::beat_index(time.beat);
-    time.pulse = orvel::main::pulse(time.beat);
-    return time;
-}
 
 TEST(DemoSetUp, BuildsInOrderAndPrintsTheProgramAfterLinking) {
     FakeDriver driver({{"u_Time", 1, vec4_type}, {"u_Albedo", 1, sampler_2d}});
@@ -133,10 +122,10 @@ TEST(DemoSetUp, AttachesTheTextureOnlyToA2DSamplerNamedAlbedo) {
 
         driver.fake.calls.clear();
         FrameClock clock;
-        demo.timeline_first_half(frame_at(8.0F, 0.016F), clock);
+        demo.timeline_first_half(orvel::main::frame_time_at(8.0F, 0.016F), clock);
         demo.set_aspect({1920, 1080});
-        demo.timeline_second_half(frame_at(8.0F, 0.016F));
-        demo.render(frame_at(8.0F, 0.016F));
+        demo.timeline_second_half(orvel::main::frame_time_at(8.0F, 0.016F));
+        demo.render(orvel::main::frame_time_at(8.0F, 0.016F));
         const auto binds = std::ranges::count_if(driver.fake.calls, [](const std::string& call) {
             return call.starts_with("BindTextureUnit(0, 1)");
         });
@@ -177,8 +166,8 @@ TEST(DemoSetUp, StartUpNodesTurnAndTheCameraDolliesBackBeforeBeat64) {
     const float start_z = demo.scene().camera().transform.translation.z;
     // Two seconds in 0.5 s frames, at 8 s of music: 40 degrees about +Y.
     for (int i = 0; i < 4; ++i) {
-        demo.timeline_first_half(frame_at(8.0F, 0.5F), clock);
-        demo.timeline_second_half(frame_at(8.0F, 0.5F));
+        demo.timeline_first_half(orvel::main::frame_time_at(8.0F, 0.5F), clock);
+        demo.timeline_second_half(orvel::main::frame_time_at(8.0F, 0.5F));
     }
     const auto expected = orvel::renderer::quat_about({0, 1, 0}, 40.0F);
     for (const auto id : {demo.flamingo(), demo.flamingo_end()}) {
@@ -190,8 +179,8 @@ TEST(DemoSetUp, StartUpNodesTurnAndTheCameraDolliesBackBeforeBeat64) {
     // From beat 64 on, F stands still, E turns on and the dolly stops.
     const auto f_before = demo.scene().node(demo.flamingo()).transform().rotation;
     const auto e_before = demo.scene().node(demo.flamingo_end()).transform().rotation;
-    demo.timeline_first_half(frame_at(40.0F, 0.5F), clock);
-    demo.timeline_second_half(frame_at(40.0F, 0.5F));
+    demo.timeline_first_half(orvel::main::frame_time_at(40.0F, 0.5F), clock);
+    demo.timeline_second_half(orvel::main::frame_time_at(40.0F, 0.5F));
     EXPECT_EQ(demo.scene().node(demo.flamingo()).transform().rotation, f_before);
     EXPECT_NE(demo.scene().node(demo.flamingo_end()).transform().rotation, e_before);
     EXPECT_NEAR(demo.scene().camera().transform.translation.z, start_z + 0.5F, 1e-6F);
@@ -204,7 +193,7 @@ TEST(DemoSetUp, StartUpNodesTurnAndTheCameraDolliesBackBeforeBeat64) {
 TEST(DemoSetUp, ReleasesInOrder) {
     FakeDriver driver({{"u_Albedo", 1, sampler_2d}});
     std::optional<Demo> demo(driver.create());
-    demo->render(frame_at(8.0F, 0.016F));
+    demo->render(orvel::main::frame_time_at(8.0F, 0.016F));
     const auto& renderer = demo->renderer();
     const auto block = renderer.frame_data().buffer().id();
     const auto instances = renderer.instance_buffer().buffer().id();
