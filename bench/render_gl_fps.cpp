@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
 
     {
         namespace assets = orvel::main::assets;
+        orvel::main::SeededBits random(1);
         auto demo = orvel::main::Demo::create(
             {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, width, height,
-            [](std::string_view) {});
+            [](std::string_view) {}, random);
         const double start_up = measure(demo, nullptr, 8.0F, frames, width, height, finish);
         fmt::print("start-up scene (2 flamingos), {}x{}: {:.1f} frames/s\n", width, height, start_up);
 

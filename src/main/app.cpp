@@ -6,6 +6,7 @@
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
+#include "main/random.hpp"
 #include "opengl/gl_info.hpp"
 #include "window/glfw.hpp"
 #include "window/window.hpp"
@@ -71,7 +72,7 @@ void run() {
     std::fflush(stdout);
 
     const window::FramebufferSize size = window->framebuffer_size();
-    Demo demo = Demo::create(embedded_assets(), size.width, size.height, print_to_stdout);
+    Demo demo = Demo::create(embedded_assets(), size.width, size.height, print_to_stdout, thread_random_bits());
 
     FrameClock clock{.previous = std::chrono::steady_clock::now()};
     LiveSources sources(*glfw, *window, *player);

@@ -23,7 +23,8 @@ constexpr float camera_start_z = 1.7320509F;
 
 } // namespace
 
-Demo Demo::create(const DemoAssets& assets, std::uint32_t width, std::uint32_t height, const TextSink& print) {
+Demo Demo::create(const DemoAssets& assets, std::uint32_t width, std::uint32_t height, const TextSink& print,
+                  RandomBits& random) {
     texture::ImageTexture image = texture::ImageTexture::from_data(assets.texture_png);
     auto texture = std::make_shared<texture::Texture2D>(texture::Texture2D::from_data(image));
     texture->set_filter(texture::TextureFilter::Nearest);
@@ -60,7 +61,7 @@ Demo Demo::create(const DemoAssets& assets, std::uint32_t width, std::uint32_t h
     renderer::Renderer renderer = renderer::Renderer::create();
 
     return Demo(std::move(image), std::move(mesh_buffer), std::move(*model), std::move(scene),
-                std::move(renderable_template), Timeline(flamingo, flamingo_end), std::move(renderer));
+                std::move(renderable_template), Timeline(flamingo, flamingo_end, random), std::move(renderer));
 }
 
 Demo::Demo(texture::ImageTexture image, mesh::MeshBuffer mesh_buffer, mesh::Mesh model, scene::Scene scene,
@@ -74,7 +75,7 @@ Demo::Demo(texture::ImageTexture image, mesh::MeshBuffer mesh_buffer, mesh::Mesh
       renderer_(std::move(renderer)) {}
 
 void Demo::timeline_first_half(const FrameTime& time, FrameClock& clock) {
-    timeline_.first_half(scene_, time, clock);
+    timeline_.first_half(scene_, template_, time, clock);
 }
 
 void Demo::set_aspect(window::FramebufferSize size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/frame_loop.hpp"
+#include "main/random.hpp"
 #include "main/timeline.hpp"
 #include "mesh/mesh.hpp"
 #include "mesh/mesh_buffer.hpp"
@@ -43,10 +44,12 @@ class Demo final : public FrameStages {
 public:
     // Texture (nearest filtering), mesh buffer, program (printed), material,
     // model, camera (aspect `width` / `height`), mesh upload, scene with the
-    // start-up nodes "flamingo" and "flamingo_end", renderer. A failed step
-    // is a fatal stop with its message.
+    // start-up nodes "flamingo" and "flamingo_end", renderer; then the
+    // timeline, drawing its random numbers from `random` (which must outlive
+    // the demo). A failed step is a fatal stop with its message.
     [[nodiscard]] static Demo create(const DemoAssets& assets, std::uint32_t width, std::uint32_t height,
-                                     const TextSink& print);
+                                     const TextSink& print,
+                                     RandomBits& random = thread_random_bits());
 
     Demo(Demo&&) noexcept = default;
     Demo& operator=(Demo&&) = delete;

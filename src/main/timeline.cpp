@@ -1,29 +1,146 @@
 #include "main/timeline.hpp"
 
-#include "renderer/math.hpp"
+#include "renderer/renderable.hpp"
+#include "scene/array.hpp"
 #include "scene/scene.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvel::main {
 
 namespace {
 
-constexpr renderer::Vec3 vertical{0.0F, 1.0F, 0.0F};
+using renderer::quat_about;
+using renderer::Transform;
+using renderer::turn;
+using renderer::Vec3;
+
+constexpr Vec3 vertical{0.0F, 1.0F, 0.0F};
 constexpr float turn_degrees_per_second = 20.0F;
 constexpr float dolly_units_per_second = 0.25F;
-// The row gives way to the rings here, and F goes.
+
+constexpr std::int32_t row_index = 32;
+constexpr std::int32_t rings_index = 64;
+constexpr std::int32_t jumps_index = 128;
+constexpr std::int32_t rings_gone_index = 192;
+// Beat values (not indices): rings and brightness end at 192, jumps at 200.
 constexpr float rings_beat = 64.0F;
+constexpr float wide_jumps_until_beat = 192.0F;
+constexpr float jumps_until_beat = 200.0F;
+// Every event lies at an index from 32 to 199 (a jump needs beat < 200), so
+// the catch-up loop visits no others, however far the clock moved.
+constexpr std::int32_t last_event_index = 199;
+
+constexpr float wide_jump_extent = 100.0F;
+constexpr float narrow_jump_extent = 5.0F;
+
+Transform moved_to(float x) {
+    Transform t;
+    t.translation = {x, 0.0F, 0.0F};
+    return t;
+}
 
 } // namespace
 
-void Timeline::first_half(scene::Scene& scene, const FrameTime& time, FrameClock& /*clock*/) {
-    const renderer::Quat step = renderer::quat_about(vertical, turn_degrees_per_second * time.dt);
-    if (time.beat < rings_beat) renderer::turn(scene.node_mut(flamingo_).transform_mut().rotation, step);
-    renderer::turn(scene.node_mut(flamingo_end_).transform_mut().rotation, step);
+void Timeline::first_half(scene::Scene& scene, const renderer::Renderable& renderable, const FrameTime& time,
+                          FrameClock& clock) {
+    const renderer::Quat step = quat_about(vertical, turn_degrees_per_second * time.dt);
+    if (time.beat < rings_beat) turn(scene.node_mut(flamingo_).transform_mut().rotation, step);
+    turn(scene.node_mut(flamingo_end_).transform_mut().rotation, step);
+
+    if (time.beat_index == clock.previous_beat_index) return;
+    // Every index passed since the last frame, in order, each with its own
+    // rules: a slow frame that jumps over beat 64 must still bring the rings,
+    // and one that jumps over 192 must still take them away.
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t{clock.previous_beat_index} + 1, row_index);
+    const std::int64_t last = std::min<std::int64_t>(time.beat_index, last_event_index);
+    for (std::int64_t index = first; index <= last; ++index) {
+        run_beat(scene, renderable, static_cast<std::int32_t>(index), time.beat, clock);
+    }
+}
+
+// The beat values in the conditions are the frame's, not the index's: a
+// frame at beat 193.2 that catches up on 191 and 192 draws no brightness for
+// 191, since the rings are already over by the frame's own beat.
+void Timeline::run_beat(scene::Scene& scene, const renderer::Renderable& renderable, std::int32_t index, float beat,
+                        FrameClock& clock) {
+    if (index == row_index) {
+        scene::ModifierStack& stack = scene.node_mut(flamingo_).modifiers();
+        (void)stack.push(scene::Offset(moved_to(-6.0F)));
+        (void)stack.push(scene::Array(moved_to(2.0F), 7));
+    }
+    if (index == rings_index) {
+        spawn_rings(scene, renderable);
+        (void)scene.remove(flamingo_);
+    }
+    if (index >= rings_index && beat < wide_jumps_until_beat) clock.brightness = 0.8F + 0.2F * draw();
+    if (index >= jumps_index && beat < jumps_until_beat) jump_camera(scene, beat);
+    if (index == rings_gone_index) remove_rings(scene);
+}
+
+void Timeline::spawn_rings(scene::Scene& scene, const renderer::Renderable& renderable) {
+    rings_.reserve(rings_.size() + 16);
+    for (int k = 1; k <= 16; ++k) {
+        const std::uint32_t n = ring_counter_;
+        scene::Node node("grid");
+        node.transform_mut().scale = Vec3(static_cast<float>(n) * 0.125F);
+        const scene::NodeId id = scene.spawn(std::move(node).with_renderable(renderable));
+
+        scene::ModifierStack& stack = scene.node_mut(id).modifiers();
+        Transform stand_up;
+        stand_up.rotation = renderer::quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
+        const auto spin = stack.push(scene::Offset(stand_up));
+        const auto radius = stack.push(scene::Offset(moved_to(1.0F)));
+        Transform around;
+        around.rotation = glm::normalize(quat_about({0.0F, 0.0F, 1.0F}, 360.0F / static_cast<float>(n)));
+        (void)stack.push(scene::Array(around, n));
+
+        const float r1 = draw();
+        const float r2 = draw();
+        const float r3 = draw();
+        const float r4 = draw();
+        const Vec3 axis = glm::normalize(Vec3(r1, r2, r3));
+        turn(scene.node_mut(id).transform_mut().rotation, quat_about(axis, r4 * 1000.0F));
+
+        rings_.push_back(Ring{radius, spin, id, axis});
+        ring_counter_ += 8;
+    }
+}
+
+void Timeline::jump_camera(scene::Scene& scene, float beat) {
+    const float rx = draw();
+    const float ry = draw();
+    const float rz = draw();
+    const float extent = beat < wide_jumps_until_beat ? wide_jump_extent : narrow_jump_extent;
+    const Vec3 position(rx * extent, ry * extent, rz * extent);
+    renderer::Transform& camera = scene.camera().transform;
+    camera.translation = position;
+    camera.rotation = renderer::look_at_origin(position);
+}
+
+void Timeline::remove_rings(scene::Scene& scene) {
+    for (const Ring& ring : rings_) (void)scene.remove(ring.node);
+    rings_.clear();
+    // From (0, 0, 5) the identity already looks at the origin.
+    scene.camera().transform.translation = {0.0F, 0.0F, 5.0F};
+    scene.camera().transform.rotation = renderer::identity_rotation;
 }
 
 void Timeline::second_half(scene::Scene& scene, const FrameTime& time) {
-    if (time.beat < rings_beat) {
-        scene.camera().transform.translation.z += dolly_units_per_second * time.dt;
+    if (time.beat < rings_beat) scene.camera().transform.translation.z += dolly_units_per_second * time.dt;
+    if (rings_.empty()) return;
+
+    const float s = std::sin(time.t * 0.5F);
+    for (std::size_t i = 0; i < rings_.size(); ++i) {
+        const Ring& ring = rings_[i];
+        const auto position = static_cast<float>(i + 1);
+        turn(scene.node_mut(ring.node).modifiers().get_mut(ring.spin).transform.rotation,
+             quat_about(ring.axis, (position + 40.0F) * time.pulse * time.dt));
+        turn(scene.node_mut(ring.node).transform_mut().rotation,
+             quat_about(ring.axis, (position + 15.707964F) * time.pulse * time.dt));
+        scene.node_mut(ring.node).modifiers().get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F,
+                                                                                          0.0F};
     }
 }
 
