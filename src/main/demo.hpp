@@ -49,7 +49,7 @@ public:
     // the demo). A failed step is a fatal stop with its message.
     [[nodiscard]] static Demo create(const DemoAssets& assets, std::uint32_t width, std::uint32_t height,
                                      const TextSink& print,
-                                     RandomBits& random = thread_random_bits());
+                                     RandomBits& random);
 
     Demo(Demo&&) noexcept = default;
     Demo& operator=(Demo&&) = delete;

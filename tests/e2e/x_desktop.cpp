@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace orvel::testing {
@@ -47,13 +48,23 @@ void XDesktop::request_close(unsigned long window) const {
     XFlush(display_);
 }
 
-Rgb XDesktop::pixel(int x, int y) const {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+Rgb XDesktop::pixel(int x, int y) const { return grab(x, y, 1, 1).at(0, 0); }
+
+ScreenImage XDesktop::grab(int x, int y, int width, int height) const {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) throw std::runtime_error("cannot read the screen");
-    const unsigned long value = XGetPixel(image, 0, 0);
+    ScreenImage result{width, height, {}};
+    result.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned long value = XGetPixel(image, column, row);
+            result.pixels.push_back({static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+                                     static_cast<int>(value & 0xff)});
+        }
+    }
     XDestroyImage(image);
-    return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
-            static_cast<int>(value & 0xff)};
+    return result;
 }
 
 } // namespace orvel::testing

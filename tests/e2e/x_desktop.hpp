@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -12,6 +14,19 @@ struct Rgb {
     int red = 0;
     int green = 0;
     int blue = 0;
+};
+
+// A rectangle of the screen read in one request, rows top to bottom.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    // (x, y) from the rectangle's top left.
+    [[nodiscard]] const Rgb& at(int x, int y) const {
+        return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x));
+    }
 };
 
 // A connection to the test's X server, for what a user would see or do.
@@ -30,6 +45,10 @@ public:
 
     // The colour on the screen at (x, y).
     [[nodiscard]] Rgb pixel(int x, int y) const;
+
+    // The `width` x `height` rectangle whose top left is (x, y), as one
+    // snapshot: for statistics over many pixels of the same frame.
+    [[nodiscard]] ScreenImage grab(int x, int y, int width, int height) const;
 
 private:
     _XDisplay* display_ = nullptr;
