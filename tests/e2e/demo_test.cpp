@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -251,8 +252,96 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     std::filesystem::remove(recording);
 }
 
+// What one band of the screen shows: the share of lit pink pixels, of dark
+// pixels, and how far apart the leftmost and rightmost pink columns are.
+struct BandStats {
+    double pink = 0.0;
+    double dark = 0.0;
+    double pink_spread = 0.0;  // of the band's width
+};
+
+BandStats band_stats(const ScreenImage& image) {
+    BandStats stats;
+    int left = image.width;
+    int right = -1;
+    std::size_t pink = 0;
+    std::size_t dark = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb& p = image.at(x, y);
+            if (pinkish(p)) {
+                ++pink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            if (p.red <= 2 && p.green <= 2 && p.blue <= 2) ++dark;
+        }
+    }
+    const auto total = static_cast<double>(image.pixels.size());
+    stats.pink = static_cast<double>(pink) / total;
+    stats.dark = static_cast<double>(dark) / total;
+    stats.pink_spread = right >= left ? static_cast<double>(right - left) / image.width : 0.0;
+    return stats;
+}
+
+// The fraction of pixels that differ clearly between two grabs of one place.
+double changed_share(const ScreenImage& a, const ScreenImage& b) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const Rgb& p = a.pixels[i];
+        const Rgb& q = b.pixels[i];
+        if (std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) > 30) ++changed;
+    }
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
+// The whole run, watched at music times well inside each section of the
+// timeline (the music starts before the window, so wall time since the start
+// runs a little ahead of the music time). Each look grabs the screen's middle
+// band, full width and a third of the height, and judges it by statistics.
 TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
+    XDesktop desktop;
     ChildProcess demo({ORVEL_BINARY}, {});
+    auto band_at = [&](std::chrono::milliseconds at) {
+        std::this_thread::sleep_until(demo.started() + at);
+        return desktop.grab(0, screen_height / 3, screen_width, screen_height / 3);
+    };
+    auto report = [](const char* what, const BandStats& stats) {
+        std::cout << what << ": pink " << stats.pink << ", dark " << stats.dark << ", pink spread "
+                  << stats.pink_spread << "\n";
+        return stats;
+    };
+
+    const BandStats two = report("two flamingos", band_stats(band_at(10s)));
+    EXPECT_GT(two.pink, 0.005) << "two flamingos at the centre";
+    EXPECT_LT(two.pink_spread, 0.25) << "two flamingos stand together";
+
+    // F has turned about 480 degrees by then, so the row shows at about 60
+    // degrees to the screen: still much wider than a single flamingo.
+    const BandStats row = report("row", band_stats(band_at(25s)));
+    EXPECT_GT(row.pink_spread, 0.3) << "the row of seven";
+
+    const BandStats rings = report("rings", band_stats(band_at(45s)));
+    EXPECT_GT(rings.pink, 0.1) << "sixteen rings fill the view";
+    EXPECT_GT(rings.pink_spread, 0.8);
+
+    // Jumps every beat from 61.875 s: two looks 2 s apart see other places.
+    const ScreenImage jump_a = band_at(70s);
+    const ScreenImage jump_b = band_at(72s);
+    const double jumped = changed_share(jump_a, jump_b);
+    std::cout << "jump: " << jumped << " of the band changed\n";
+    EXPECT_GT(jumped, 0.2) << "the camera jumped";
+
+    // The rings are gone at 91.875 s; one flamingo against the sky.
+    const BandStats alone = report("alone", band_stats(band_at(93500ms)));
+    EXPECT_GT(alone.pink, 0.0005) << "the last flamingo";
+    EXPECT_LT(alone.pink, 0.3) << "no rings";
+    EXPECT_LT(alone.dark, 0.5) << "before the fade";
+
+    // Faded out from 99.375 s.
+    const BandStats faded = report("faded", band_stats(band_at(101500ms)));
+    EXPECT_GT(faded.dark, 0.99) << "black after the fade";
+
     const auto status = demo.wait_for_exit(150s);
     const auto took = std::chrono::steady_clock::now() - demo.started();
     ASSERT_TRUE(status.has_value()) << "still running after 150 s";
