@@ -1,6 +1,6 @@
-// Frames per second of the ring section drawn for real: the demo's rendering
-// set-up in a hidden window of the given size, the sixteen rings spawned and
-// animated as in the demo, each frame cleared, drawn and finished. Needs a
+// Frames per second drawn for real: the demo's rendering set-up and timeline
+// in a hidden window of the given size, each frame cleared, drawn and
+// finished, first for the start-up scene, then for the ring section. Needs a
 // display with OpenGL 4.6 (run it inside scripts/vdesk on a machine without
 // one). Prints one line per scene.
 //
@@ -10,7 +10,6 @@
 #include "main/beat_clock.hpp"
 #include "main/demo.hpp"
 #include "opengl/gl.hpp"
-#include "ring_scene.hpp"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -26,11 +25,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Draws `frames` frames from music time `t0` and returns frames per second.
-double measure(orvel::main::Demo& demo, const orvel::bench::RingSection* section, float t0, int frames,
-               std::uint32_t width, std::uint32_t height, void (*finish)()) {
+// Draws `frames` frames from music time `t0` at 60 frames per second of
+// music, as the frame loop does, and returns frames per second drawn.
+double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0, int frames, std::uint32_t width,
+               std::uint32_t height, void (*finish)()) {
     const float dt = 1.0F / 60.0F;
-    orvel::main::FrameClock clock;
     const auto& api = orvel::gl();
     auto frame = [&](int n) {
         const orvel::main::FrameTime time = orvel::main::frame_time_at(t0 + static_cast<float>(n) * dt, dt);
@@ -42,9 +41,9 @@ double measure(orvel::main::Demo& demo, const orvel::bench::RingSection* section
         api.Enable(orvel::opengl::gl_enum::DEPTH_TEST);
         demo.set_aspect({width, height});
         demo.timeline_second_half(time);
-        if (section != nullptr) section->animate(demo.scene(), time.t, dt, time.pulse);
         demo.render(time);
         finish();
+        clock.previous_beat_index = time.beat_index;
     };
     for (int n = 0; n < 3; ++n) frame(n);  // warm: first draws compile and upload
     const auto start = Clock::now();
@@ -86,15 +85,15 @@ int main(int argc, char** argv) {
         auto demo = orvel::main::Demo::create(
             {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, width, height,
             [](std::string_view) {}, random);
-        const double start_up = measure(demo, nullptr, 8.0F, frames, width, height, finish);
+        orvel::main::FrameClock clock;
+        const double start_up = measure(demo, clock, 8.0F, frames, width, height, finish);
         fmt::print("start-up scene (2 flamingos), {}x{}: {:.1f} frames/s\n", width, height, start_up);
 
-        // The ring section as the timeline leaves it after beat 64: F gone,
-        // sixteen rings and E.
-        const orvel::bench::RingSection section(demo.scene(), demo.renderable_template(), false);
-        (void)demo.scene().remove(demo.flamingo());
-        const double rings = measure(demo, &section, 40.0F, frames, width, height, finish);
-        fmt::print("ring section (1088 + 1 flamingos), {}x{}: {:.1f} frames/s\n", width, height, rings);
+        // From 8 s to 40 s in one step: the timeline catches up on beats 32
+        // and 64 and leaves the ring section, sixteen rings and E.
+        const double rings = measure(demo, clock, 40.0F, frames, width, height, finish);
+        fmt::print("ring section ({} nodes), {}x{}: {:.1f} frames/s\n", demo.scene().order().size(), width, height,
+                   rings);
     }
     glfwDestroyWindow(window);
     glfwTerminate();

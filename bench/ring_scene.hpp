@@ -1,9 +1,8 @@
 #pragma once
 
-// The scenes the renderer benchmarks draw: the demo's ring section (sixteen
-// rings, ring k holding 8k instances, all turning every frame, plus one
-// turning flamingo) and a large static scene. Header-only, shared by the CPU
-// benchmark on a counting GL table and the frame-rate probe on real GL.
+// The demo's ring section for the CPU benchmark: sixteen rings, ring k
+// holding 8k instances, all turning every frame, plus one turning flamingo,
+// animated the way the timeline animates them.
 
 #include "renderer/math.hpp"
 #include "renderer/renderable.hpp"
@@ -13,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace orvel::bench {
@@ -27,9 +25,9 @@ struct Ring {
 
 class RingSection {
 public:
-    // Sixteen rings of 8, 16, ... 128 instances at node scale k, all drawing
-    // `renderable`, and (unless the scene has its own) one plain turning node.
-    RingSection(scene::Scene& scene, const renderer::Renderable& renderable, bool with_turning_node = true) {
+    // Sixteen rings of 8, 16, ... 128 instances at node scale k and one plain
+    // turning node, all drawing `renderable`.
+    RingSection(scene::Scene& scene, const renderer::Renderable& renderable) {
         for (std::uint32_t k = 1; k <= 16; ++k) {
             const std::uint32_t n = 8 * k;
             scene::Node node("grid");
@@ -50,16 +48,13 @@ public:
             renderer::turn(scene.node_mut(id).transform_mut().rotation, renderer::quat_about(axis, 123.0F * kf));
             rings_.push_back(Ring{radius, spin, id, axis});
         }
-        if (with_turning_node) turning_ = scene.spawn(scene::Node("flamingo_end").with_renderable(renderable));
+        turning_ = scene.spawn(scene::Node("flamingo_end").with_renderable(renderable));
     }
 
     // What the timeline does to the section each frame: every ring's spin,
     // turn and radius change, and the lone flamingo turns.
     void animate(scene::Scene& scene, float t, float dt, float pulse) const {
-        if (turning_) {
-            renderer::turn(scene.node_mut(*turning_).transform_mut().rotation,
-                           renderer::quat_about({0, 1, 0}, 20.0F * dt));
-        }
+        renderer::turn(scene.node_mut(turning_).transform_mut().rotation, renderer::quat_about({0, 1, 0}, 20.0F * dt));
         const float s = std::sin(t * 0.5F);
         for (std::size_t i = 0; i < rings_.size(); ++i) {
             const Ring& ring = rings_[i];
@@ -75,7 +70,7 @@ public:
 
 private:
     std::vector<Ring> rings_;
-    std::optional<scene::NodeId> turning_;
+    scene::NodeId turning_{0, 0};
 };
 
 } // namespace orvel::bench
