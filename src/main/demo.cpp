@@ -88,10 +88,11 @@ void Demo::set_aspect(window::FramebufferSize size) {
 
 void Demo::timeline_second_half(const FrameTime& time) { timeline_.second_half(scene_, time); }
 
-void Demo::render(const FrameTime& time) {
+void Demo::update_scene(const FrameTime& time) {
     scene_.process(time.t, time.dt);
     scene_.update();
-    renderer_.render(scene_, time.t, time.dt, time.beat);
 }
+
+void Demo::draw(const FrameTime& time) { renderer_.render(scene_, time.t, time.dt, time.beat); }
 
 } // namespace orvel::main

@@ -59,8 +59,15 @@ public:
     // aspect ratio as it was.
     void set_aspect(window::FramebufferSize size) override;
     void timeline_second_half(const FrameTime& time) override;
-    // Scene::process, Scene::update, Renderer::render with t, dt and beat.
-    void render(const FrameTime& time) override;
+    // Scene::process and Scene::update with t and dt.
+    void update_scene(const FrameTime& time) override;
+    // Renderer::render with t, dt and beat.
+    void draw(const FrameTime& time) override;
+    // Both, as one frame of the loop runs them.
+    void render(const FrameTime& time) {
+        update_scene(time);
+        draw(time);
+    }
 
     [[nodiscard]] scene::Scene& scene() noexcept { return scene_; }
     [[nodiscard]] const scene::Scene& scene() const noexcept { return scene_; }

@@ -28,34 +28,65 @@ FrameTime frame_time_at(float t, float dt) noexcept {
     return time;
 }
 
+namespace {
+
+FrameTime read_clock(FrameSources& sources, const FrameClock& clock,
+                    std::chrono::steady_clock::time_point& now) {
+    const float t = to_seconds(sources.music_position());
+    now = sources.now();
+    return frame_time_at(t, to_seconds(now - clock.previous));
+}
+
+void carry_clock(FrameClock& clock, const FrameTime& time, std::chrono::steady_clock::time_point now) {
+    clock.elapsed += time.dt;
+    clock.previous = now;
+    clock.previous_beat_index = time.beat_index;
+}
+
+} // namespace
+
+FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
+    {
+        const trace::Span span("orvel", "poll_events");
+        sources.poll_events();
+    }
+
+    std::chrono::steady_clock::time_point now;
+    const FrameTime time = read_clock(sources, clock, now);
+
+    stages.timeline_first_half(time, clock);
+
+    const window::FramebufferSize size = sources.framebuffer_size();
+    clear_frame(size, clear_color(clock.brightness, fade(time.beat)));
+    stages.set_aspect(size);
+    stages.timeline_second_half(time);
+    stages.update_scene(time);
+    stages.draw(time);
+
+    {
+        const trace::Span span("orvel", "swap_buffers");
+        sources.swap_buffers();
+    }
+
+    carry_clock(clock, time, now);
+    return time;
+}
+
+FrameTime simulate_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
+    std::chrono::steady_clock::time_point now;
+    const FrameTime time = read_clock(sources, clock, now);
+    stages.timeline_first_half(time, clock);
+    stages.set_aspect(sources.framebuffer_size());
+    stages.timeline_second_half(time);
+    stages.update_scene(time);
+    carry_clock(clock, time, now);
+    return time;
+}
+
 LoopEnd run_frame_loop(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
     while (true) {
         if (sources.should_close()) return LoopEnd::CloseRequested;
-        {
-            const trace::Span span("orvel", "poll_events");
-            sources.poll_events();
-        }
-
-        const float t = to_seconds(sources.music_position());
-        const auto now = sources.now();
-        const FrameTime time = frame_time_at(t, to_seconds(now - clock.previous));
-
-        stages.timeline_first_half(time, clock);
-
-        const window::FramebufferSize size = sources.framebuffer_size();
-        clear_frame(size, clear_color(clock.brightness, fade(time.beat)));
-        stages.set_aspect(size);
-        stages.timeline_second_half(time);
-        stages.render(time);
-
-        {
-            const trace::Span span("orvel", "swap_buffers");
-            sources.swap_buffers();
-        }
-
-        clock.elapsed += time.dt;
-        clock.previous = now;
-        clock.previous_beat_index = time.beat_index;
+        run_pass(sources, stages, clock);
         if (clock.elapsed >= run_seconds) return LoopEnd::TimeUp;
     }
 }

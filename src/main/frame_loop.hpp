@@ -46,9 +46,9 @@ struct FrameTime {
 // index and the pulse follow from `t`.
 [[nodiscard]] FrameTime frame_time_at(float t, float dt) noexcept;
 
-// What the demo fits into a pass, at four fixed points:
+// What the demo fits into a pass, at fixed points:
 //   poll, clock -> timeline_first_half -> viewport and clear -> set_aspect
-//   -> timeline_second_half -> render -> swap
+//   -> timeline_second_half -> update_scene -> draw -> swap
 class FrameStages {
 public:
     virtual ~FrameStages() = default;
@@ -59,8 +59,10 @@ public:
     // The framebuffer's size this pass; its height may be 0 (minimised).
     virtual void set_aspect(window::FramebufferSize size) = 0;
     virtual void timeline_second_half(const FrameTime& time) = 0;
-    // The scene passes and the renderer.
-    virtual void render(const FrameTime& time) = 0;
+    // The scene's per-frame passes.
+    virtual void update_scene(const FrameTime& time) = 0;
+    // The renderer, into the framebuffer just cleared.
+    virtual void draw(const FrameTime& time) = 0;
 };
 
 enum class LoopEnd { CloseRequested, TimeUp };
@@ -68,5 +70,15 @@ enum class LoopEnd { CloseRequested, TimeUp };
 // Runs passes until the window asks to close (checked first in a pass) or
 // the summed frame deltas reach 105 s (checked after the pass's swap).
 LoopEnd run_frame_loop(FrameSources& sources, FrameStages& stages, FrameClock& clock);
+
+// One pass of the loop after its close check: poll, clock, every stage,
+// swap, and the clock carried on. For drivers that decide frame by frame.
+FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock);
+
+// A pass that draws nothing: the clock, the timeline and the scene move on
+// exactly as in `run_pass`, with no event polling, GL call or swap. An
+// offline render runs these up to its first drawn frame, so a frame late in
+// the run costs the timeline, not every frame before it drawn.
+FrameTime simulate_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock);
 
 } // namespace orvel::main

@@ -19,6 +19,9 @@ using GLfloat = float;
 using GLchar = char;
 using GLintptr = std::ptrdiff_t;
 using GLsizeiptr = std::ptrdiff_t;
+using GLuint64 = std::uint64_t;
+struct GlSyncObject;  // opaque: GL hands out and takes back pointers to it
+using GLsync = GlSyncObject*;
 
 struct GlFunctions {
 #define ORVEL_GL_FUNCTION(ret, name, params) ret(*name) params = nullptr;
@@ -82,5 +85,17 @@ inline constexpr GLenum ACTIVE_UNIFORMS = 0x8B86;
 inline constexpr GLenum ACTIVE_UNIFORM_MAX_LENGTH = 0x8B87;
 inline constexpr GLenum ACTIVE_ATTRIBUTES = 0x8B89;
 inline constexpr GLenum ACTIVE_ATTRIBUTE_MAX_LENGTH = 0x8B8A;
+inline constexpr GLenum FRAMEBUFFER = 0x8D40;
+inline constexpr GLenum RENDERBUFFER = 0x8D41;
+inline constexpr GLenum FRAMEBUFFER_COMPLETE = 0x8CD5;
+inline constexpr GLenum COLOR_ATTACHMENT0 = 0x8CE0;
+inline constexpr GLenum DEPTH_ATTACHMENT = 0x8D00;
+inline constexpr GLenum RGBA8 = 0x8058;
+inline constexpr GLenum DEPTH_COMPONENT24 = 0x81A6;
+inline constexpr GLenum PACK_ALIGNMENT = 0x0D05;
+inline constexpr GLenum READ_ONLY = 0x88B8;
+inline constexpr GLenum SYNC_GPU_COMMANDS_COMPLETE = 0x9117;
+inline constexpr GLbitfield SYNC_FLUSH_COMMANDS_BIT = 0x00000001;
+inline constexpr GLenum WAIT_FAILED = 0x911D;
 
 } // namespace orvel::opengl::gl_enum

@@ -125,6 +125,14 @@ opengl::GlFunctions make_table() {
         record("GenVertexArrays", n, names);
         fill_names(n, names);
     };
+    table.CreateFramebuffers = [](opengl::GLsizei n, opengl::GLuint* names) {
+        record("CreateFramebuffers", n, names);
+        fill_names(n, names);
+    };
+    table.CreateRenderbuffers = [](opengl::GLsizei n, opengl::GLuint* names) {
+        record("CreateRenderbuffers", n, names);
+        fill_names(n, names);
+    };
     table.CreateTextures = [](opengl::GLenum target, opengl::GLsizei n, opengl::GLuint* names) {
         record("CreateTextures", target, n, names);
         fill_names(n, names);

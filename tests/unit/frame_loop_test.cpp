@@ -80,8 +80,11 @@ public:
     void timeline_second_half(const orvel::main::FrameTime& time) override {
         log_.push_back(fmt::format("second_half(beat {})", time.beat_index));
     }
-    void render(const orvel::main::FrameTime& time) override {
-        log_.push_back(fmt::format("render(t {}, beat {})", time.t, time.beat));
+    void update_scene(const orvel::main::FrameTime& time) override {
+        log_.push_back(fmt::format("update_scene(t {})", time.t));
+    }
+    void draw(const orvel::main::FrameTime& time) override {
+        log_.push_back(fmt::format("draw(t {}, beat {})", time.t, time.beat));
     }
 
     std::optional<float> brightness;
@@ -104,8 +107,35 @@ TEST(FrameLoop, OnePassInOrder) {
                 ElementsAre("should_close", "enter orvel poll_events", "poll_events", "exit orvel poll_events",
                             "first_half(beat 13, previous 0)", "Viewport(0, 0, 1920, 1080)",
                             "ClearColor(0.49999997, 0.9, 1.3, 0)", "Clear(16640)", "Enable(2929)",
-                            "set_aspect(1920x1080)", "second_half(beat 13)", "render(t 8, beat 13.066668)",
+                            "set_aspect(1920x1080)", "second_half(beat 13)", "update_scene(t 8)",
+                            "draw(t 8, beat 13.066668)",
                             "enter orvel swap_buffers", "swap_buffers", "exit orvel swap_buffers", "should_close"));
+}
+
+// A simulated pass moves the clock and the timeline exactly like a drawn
+// one, but polls, clears, draws and swaps nothing.
+TEST(FrameLoop, SimulatedPassRunsTheTimelineAndTheSceneWithoutDrawing) {
+    orvel::testing::FakeGl fake;
+    ScriptedSources sources(fake.calls);
+    sources.music = 8s;
+    FrameClock simulated{.previous = sources.instant};
+    RecordingStages stages(fake.calls);
+    const auto time = orvel::main::simulate_pass(sources, stages, simulated);
+    EXPECT_THAT(fake.calls, ElementsAre("first_half(beat 13, previous 0)", "set_aspect(1920x1080)",
+                                        "second_half(beat 13)", "update_scene(t 8)"));
+    EXPECT_EQ(simulated.previous, sources.instant);
+    EXPECT_EQ(simulated.previous_beat_index, 13);
+    EXPECT_EQ(simulated.elapsed, time.dt);
+    EXPECT_EQ(time.dt, 0.01F);
+
+    // The same pass drawn leaves the clock in the same state.
+    ScriptedSources again(fake.calls);
+    again.music = 8s;
+    FrameClock drawn{.previous = again.instant};
+    orvel::main::run_pass(again, stages, drawn);
+    EXPECT_EQ(drawn.previous, simulated.previous);
+    EXPECT_EQ(drawn.elapsed, simulated.elapsed);
+    EXPECT_EQ(drawn.previous_beat_index, simulated.previous_beat_index);
 }
 
 TEST(FrameLoop, CloseRequestBeforeTheFirstPassDrawsNothing) {

@@ -1,0 +1,68 @@
+#include "capture/framebuffer.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace orvel::capture {
+
+namespace gl_enum = opengl::gl_enum;
+
+std::expected<Framebuffer, std::string> Framebuffer::create(std::uint32_t width, std::uint32_t height) {
+    const auto& api = gl();
+    opengl::GLuint name = 0;
+    std::array<opengl::GLuint, 2> renderbuffers{};
+    api.CreateFramebuffers(1, &name);
+    api.CreateRenderbuffers(2, renderbuffers.data());
+    // Owned from here on, so a refusal below still deletes all three.
+    Framebuffer framebuffer(name, renderbuffers, width, height);
+    const auto w = static_cast<opengl::GLsizei>(width);
+    const auto h = static_cast<opengl::GLsizei>(height);
+    api.NamedRenderbufferStorage(renderbuffers[0], gl_enum::RGBA8, w, h);
+    api.NamedRenderbufferStorage(renderbuffers[1], gl_enum::DEPTH_COMPONENT24, w, h);
+    api.NamedFramebufferRenderbuffer(name, gl_enum::COLOR_ATTACHMENT0, gl_enum::RENDERBUFFER, renderbuffers[0]);
+    api.NamedFramebufferRenderbuffer(name, gl_enum::DEPTH_ATTACHMENT, gl_enum::RENDERBUFFER, renderbuffers[1]);
+    const opengl::GLenum status = api.CheckNamedFramebufferStatus(name, gl_enum::FRAMEBUFFER);
+    if (status != gl_enum::FRAMEBUFFER_COMPLETE) {
+        return std::unexpected(fmt::format("the driver cannot draw offscreen at {}x{} (framebuffer status 0x{:04X})",
+                                           width, height, status));
+    }
+    return framebuffer;
+}
+
+Framebuffer::Framebuffer(opengl::GLuint framebuffer, std::array<opengl::GLuint, 2> renderbuffers,
+                         std::uint32_t width, std::uint32_t height) noexcept
+    : framebuffer_(framebuffer), renderbuffers_(renderbuffers), width_(width), height_(height) {}
+
+Framebuffer::Framebuffer(Framebuffer&& other) noexcept
+    : framebuffer_(std::exchange(other.framebuffer_, 0)),
+      renderbuffers_(std::exchange(other.renderbuffers_, {})),
+      width_(other.width_),
+      height_(other.height_) {}
+
+Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        framebuffer_ = std::exchange(other.framebuffer_, 0);
+        renderbuffers_ = std::exchange(other.renderbuffers_, {});
+        width_ = other.width_;
+        height_ = other.height_;
+    }
+    return *this;
+}
+
+Framebuffer::~Framebuffer() { release(); }
+
+void Framebuffer::release() noexcept {
+    if (framebuffer_ == 0) return;
+    // Nothing may go on drawing into names that are about to go.
+    gl().BindFramebuffer(gl_enum::FRAMEBUFFER, 0);
+    gl().DeleteFramebuffers(1, &framebuffer_);
+    gl().DeleteRenderbuffers(2, renderbuffers_.data());
+    framebuffer_ = 0;
+    renderbuffers_ = {};
+}
+
+void Framebuffer::bind() const { gl().BindFramebuffer(gl_enum::FRAMEBUFFER, framebuffer_); }
+
+} // namespace orvel::capture
