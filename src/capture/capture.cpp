@@ -1,0 +1,217 @@
+#include "capture/capture.hpp"
+
+#include "capture/context.hpp"
+#include "capture/framebuffer.hpp"
+#include "capture/image.hpp"
+#include "capture/outputs.hpp"
+#include "capture/progress.hpp"
+#include "capture/readback.hpp"
+#include "capture/trace_json.hpp"
+#include "core/fatal.hpp"
+#include "core/trace.hpp"
+#include "main/assets.hpp"
+#include "main/demo.hpp"
+#include "main/frame_loop.hpp"
+#include "main/random.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <set>
+#include <unistd.h>
+
+namespace orvel::capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Three buffers: the GPU draws frame n + 1 and n + 2 while frame n is copied.
+constexpr std::size_t readback_depth = 3;
+
+std::atomic<int> interrupted{0};
+
+extern "C" void note_interrupt(int signal) { interrupted.store(signal); }
+
+// The synthetic clock: frame k's music time, and a monotonic clock that
+// advances exactly 1 / fps per frame.
+class SyntheticSources final : public main::FrameSources {
+public:
+    SyntheticSources(const FramePlan& plan, std::uint32_t width, std::uint32_t height, Clock::time_point epoch)
+        : plan_(plan), size_{width, height}, epoch_(epoch) {}
+
+    void at(std::int64_t frame) noexcept { frame_ = frame; }
+    void on_swap(std::function<void()> swap) { swap_ = std::move(swap); }
+
+    bool should_close() override { return interrupted.load() != 0; }
+    void poll_events() override {}
+    std::chrono::nanoseconds music_position() override {
+        return std::chrono::nanoseconds(std::max<std::int64_t>(0, plan_.music_ns(frame_)));
+    }
+    // The first simulated frame comes 1 / fps after the epoch, so every
+    // frame's delta is exactly one frame.
+    Clock::time_point now() override {
+        return epoch_ + std::chrono::nanoseconds(plan_.span_ns(frame_ - plan_.first + 1));
+    }
+    void swap_buffers() override {
+        if (swap_) swap_();
+    }
+    window::FramebufferSize framebuffer_size() override { return size_; }
+
+private:
+    const FramePlan& plan_;
+    window::FramebufferSize size_;
+    Clock::time_point epoch_;
+    std::int64_t frame_ = 0;
+    std::function<void()> swap_;
+};
+
+double steady_seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+} // namespace
+
+std::int64_t FramePlan::span_ns(std::int64_t frames) const noexcept {
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t scaled = frames * second;
+    const std::int64_t rate = fps;
+    std::int64_t whole = scaled / rate;
+    const std::int64_t rest = scaled % rate;
+    if (2 * (rest < 0 ? -rest : rest) >= rate) whole += scaled < 0 ? -1 : 1;
+    return whole;
+}
+
+std::int64_t FramePlan::frame_at(double seconds) const noexcept {
+    const double from = static_cast<double>(from_ns) * 1e-9;
+    return std::max<std::int64_t>(first, std::llround((seconds - from) * static_cast<double>(fps)));
+}
+
+std::vector<double> contact_sheet_times() { return {5.0, 14.0, 24.0, 40.0, 66.0, 80.0, 93.0, 98.0}; }
+
+FramePlan plan_frames(const CaptureOptions& options) {
+    FramePlan plan;
+    plan.from_ns = std::llround(options.from * 1e9);
+    plan.fps = options.fps;
+    // The earliest frame at or after music time 0.
+    plan.first = -(plan.from_ns * plan.fps / 1'000'000'000);
+    std::set<std::int64_t> drawn;
+    if (options.output) {
+        plan.video_frames = std::llround((options.to - options.from) * options.fps);
+        for (std::int64_t k = 0; k < plan.video_frames; ++k) drawn.insert(k);
+    }
+    for (const Still& still : options.stills) drawn.insert(plan.frame_at(still.seconds));
+    if (options.contact_sheet) {
+        for (const double t : contact_sheet_times()) drawn.insert(plan.frame_at(t));
+    }
+    plan.drawn.assign(drawn.begin(), drawn.end());
+    return plan;
+}
+
+int run_capture(const CaptureOptions& options) {
+    const FramePlan plan = plan_frames(options);
+    auto outputs = Outputs::prepare(options, plan);
+    if (!outputs) {
+        fmt::print(stderr, "{}\n", outputs.error().message);
+        return outputs.error().status;
+    }
+
+    auto context = HiddenContext::create();
+    if (!context) {
+        fmt::print(stderr, "orvel-capture: {}\n", context.error());
+        return exit_failure;
+    }
+    auto framebuffer = Framebuffer::create(options.width, options.height);
+    if (!framebuffer) {
+        fmt::print(stderr, "orvel-capture: {}\n", framebuffer.error());
+        return exit_failure;
+    }
+    framebuffer->bind();
+
+    main::SeededBits random(options.seed);
+    namespace assets = main::assets;
+    main::Demo demo = main::Demo::create(
+        {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, options.width,
+        options.height, [](std::string_view) {}, random);
+
+    std::optional<TraceRecorder> recorder;
+    if (options.trace) {
+        recorder.emplace(plan.drawn.size() * 64 + 1024);
+        (void)trace::set_collector(&*recorder);
+    }
+
+    Readback readback(options.width, options.height, readback_depth);
+    std::optional<Progress> progress;
+    if (!options.quiet) progress.emplace(plan.drawn.size(), ::isatty(STDERR_FILENO) != 0, stderr, steady_seconds);
+
+    std::optional<std::string> failed;
+    const Readback::Sink sink = [&](std::uint64_t frame, std::span<const std::byte> pixels) {
+        if (failed) return;
+        if (auto taken = outputs->take(static_cast<std::int64_t>(frame), pixels); !taken) failed = taken.error();
+        if (progress) progress->frame_done();
+    };
+
+    SyntheticSources sources(plan, options.width, options.height, Clock::time_point{});
+    std::int64_t current = plan.first;
+    sources.on_swap([&] {
+        if (auto pushed = readback.push(static_cast<std::uint64_t>(current), sink); !pushed) failed = pushed.error();
+    });
+
+    struct sigaction action {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old_int {};
+    struct sigaction old_term {};
+    ::sigaction(SIGINT, &action, &old_int);
+    ::sigaction(SIGTERM, &action, &old_term);
+
+    main::FrameClock clock{.previous = Clock::time_point{}};
+    const std::int64_t last = plan.drawn.empty() ? plan.first - 1 : plan.drawn.back();
+    auto next_drawn = plan.drawn.begin();
+    for (current = plan.first; current <= last && !failed && !sources.should_close(); ++current) {
+        sources.at(current);
+        if (recorder) recorder->mark_frame(static_cast<std::uint64_t>(current - plan.first));
+        if (next_drawn != plan.drawn.end() && *next_drawn == current) {
+            (void)main::run_pass(sources, demo, clock);
+            ++next_drawn;
+        } else {
+            (void)main::simulate_pass(sources, demo, clock);
+        }
+    }
+    if (!failed && interrupted.load() == 0) {
+        if (auto drained = readback.drain(sink); !drained) failed = drained.error();
+    }
+    if (recorder) (void)trace::set_collector(nullptr);
+    if (progress && !failed && interrupted.load() == 0) progress->finish();
+
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGTERM, &old_term, nullptr);
+    if (const int signal = interrupted.load(); signal != 0) {
+        outputs->abandon();
+        fmt::print(stderr, "\norvel-capture: interrupted; nothing was written\n");
+        std::raise(signal);
+        return 128 + signal;
+    }
+    if (failed) {
+        outputs->abandon();
+        fmt::print(stderr, "\norvel-capture: {}\n", *failed);
+        return exit_failure;
+    }
+    if (auto finished = outputs->finish(); !finished) {
+        fmt::print(stderr, "orvel-capture: {}\n", finished.error());
+        return exit_failure;
+    }
+    if (recorder) {
+        if (auto written = write_trace(*options.trace, *recorder); !written) {
+            fmt::print(stderr, "orvel-capture: {}\n", written.error());
+            return exit_failure;
+        }
+    }
+    return exit_success;
+}
+
+} // namespace orvel::capture

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvel::capture {
+
+// The demo's running time; every rendered instant lies in [0, 105] s.
+inline constexpr double run_length_seconds = 105.0;
+
+struct Still {
+    double seconds = 0.0;
+    std::string path;
+
+    bool operator==(const Still&) const = default;
+};
+
+struct CaptureOptions {
+    std::uint32_t width = 1920;
+    std::uint32_t height = 1080;
+    std::uint32_t fps = 60;
+    double from = 0.0;
+    double to = run_length_seconds;
+    std::uint32_t seed = 1;
+    std::vector<Still> stills{};
+    std::optional<std::string> contact_sheet{};
+    std::optional<std::string> trace{};
+    std::optional<std::string> output{};
+    bool quiet = false;
+    bool help = false;
+
+    bool operator==(const CaptureOptions&) const = default;
+};
+
+enum class OutputKind { Video, PngDirectory };
+
+// ".mp4" in any letter case is a video; any other path names a directory.
+[[nodiscard]] OutputKind output_kind(std::string_view output);
+
+// `arguments` excludes the program name. The error is one line starting with
+// "orvel-capture: " that names the offending argument. A later value of the
+// same option replaces an earlier one, except --still, which adds a frame.
+[[nodiscard]] std::expected<CaptureOptions, std::string> parse_options(
+    std::span<const std::string_view> arguments);
+
+[[nodiscard]] std::string usage();
+
+} // namespace orvel::capture

@@ -1,0 +1,244 @@
+#include "capture/outputs.hpp"
+
+#include "main/assets.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <unistd.h>
+
+namespace orvel::capture {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t contact_columns = 4;
+constexpr std::uint32_t contact_gap = 8;
+
+std::string directory_of(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// A destination is usable when its directory exists and takes new files.
+std::optional<OutputError> unwritable(const std::string& path) {
+    const std::string dir = directory_of(path);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return OutputError{fmt::format("orvel-capture: cannot write {}: {}: {}", path, dir, std::strerror(errno)),
+                           exit_usage};
+    }
+    return std::nullopt;
+}
+
+std::string scratch_name(const std::string& path, std::string_view suffix) {
+    const fs::path target(path);
+    return (target.parent_path() / fmt::format(".{}.partial-{}{}", target.filename().string(), ::getpid(), suffix))
+        .string();
+}
+
+std::expected<std::string, OutputError> write_music(const std::string& near) {
+    const std::string path = scratch_name(near, ".ogg");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const auto music = main::assets::music();
+    if (file == nullptr || std::fwrite(music.data(), 1, music.size(), file) != music.size() ||
+        std::fclose(file) != 0) {
+        std::remove(path.c_str());
+        return std::unexpected(OutputError{fmt::format("orvel-capture: cannot write {}", path), exit_failure});
+    }
+    return path;
+}
+
+std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::string& music, const std::string& out) {
+    const double seconds = static_cast<double>(std::llround((o.to - o.from) * o.fps)) / o.fps;
+    return {"-hide_banner", "-loglevel", "error", "-y",
+            // Raw frames on standard input, rows bottom to top as GL reads them.
+            "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", fmt::format("{}x{}", o.width, o.height),
+            "-framerate", fmt::format("{}", o.fps), "-i", "pipe:0",
+            // The track from the first frame's music time, as long as the video.
+            "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music,
+            "-map", "0:v:0", "-map", "1:a:0", "-vf", "vflip",
+            "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+            "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", out};
+}
+
+} // namespace
+
+RgbaImage image_from_gl(std::span<const std::byte> pixels, std::uint32_t width, std::uint32_t height) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t{width} * height * 4);
+    const std::size_t row = std::size_t{width} * 4;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::memcpy(image.pixels.data() + std::size_t{y} * row, pixels.data() + std::size_t{height - 1 - y} * row, row);
+    }
+    // A window shows the colour and ignores alpha (the clear colour's is 0):
+    // the picture is what the screen shows, opaque.
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+    return image;
+}
+
+std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& options, const FramePlan& plan) {
+    Outputs outputs;
+    outputs.options_ = options;
+    outputs.plan_ = plan;
+    for (const Still& still : options.stills) {
+        if (auto error = unwritable(still.path)) return std::unexpected(*error);
+        outputs.stills_[plan.frame_at(still.seconds)].push_back(still.path);
+    }
+    for (const std::optional<std::string>* path : {&options.contact_sheet, &options.trace}) {
+        if (*path) {
+            if (auto error = unwritable(**path)) return std::unexpected(*error);
+        }
+    }
+    if (options.contact_sheet) {
+        for (const double t : contact_sheet_times()) outputs.tile_times_[plan.frame_at(t)] = t;
+    }
+    if (!options.output) return outputs;
+
+    const std::string& output = *options.output;
+    if (output_kind(output) == OutputKind::PngDirectory) {
+        std::error_code error;
+        if (fs::exists(output, error) && (!fs::is_directory(output, error) || !fs::is_empty(output, error))) {
+            return std::unexpected(OutputError{
+                fmt::format("orvel-capture: {} exists and is not an empty directory; frames go into a new or empty one",
+                            output),
+                exit_usage});
+        }
+        if (auto unusable = unwritable(output)) return std::unexpected(*unusable);
+        outputs.scratch_output_ = scratch_name(output, "");
+        if (!fs::create_directory(outputs.scratch_output_, error)) {
+            return std::unexpected(OutputError{
+                fmt::format("orvel-capture: cannot write {}: {}", outputs.scratch_output_, error.message()), exit_usage});
+        }
+        return outputs;
+    }
+
+    if (auto unusable = unwritable(output)) return std::unexpected(*unusable);
+    const std::optional<std::string> ffmpeg = find_on_path("ffmpeg");
+    if (!ffmpeg) {
+        return std::unexpected(OutputError{
+            "orvel-capture: ffmpeg is not on PATH; install it (Debian: apt install ffmpeg, or scripts/install-deps), "
+            "or write PNG frames to a directory instead",
+            exit_failure});
+    }
+    auto music = write_music(output);
+    if (!music) return std::unexpected(music.error());
+    outputs.scratch_music_ = *music;
+    outputs.scratch_output_ = scratch_name(output, ".mp4");
+    auto encoder = EncoderProcess::start(*ffmpeg, encoder_arguments(options, *music, outputs.scratch_output_));
+    if (!encoder) return std::unexpected(OutputError{"orvel-capture: " + encoder.error(), exit_failure});
+    outputs.encoder_.emplace(std::move(*encoder));
+    return outputs;
+}
+
+Outputs::Outputs(Outputs&& other) noexcept
+    : options_(std::move(other.options_)),
+      plan_(std::move(other.plan_)),
+      encoder_(std::move(other.encoder_)),
+      scratch_output_(std::move(other.scratch_output_)),
+      scratch_music_(std::move(other.scratch_music_)),
+      stills_(std::move(other.stills_)),
+      tile_times_(std::move(other.tile_times_)),
+      tiles_(std::move(other.tiles_)),
+      done_(other.done_) {
+    other.encoder_.reset();
+    other.scratch_output_.clear();
+    other.scratch_music_.clear();
+    other.done_ = true;
+}
+
+Outputs::~Outputs() {
+    if (!done_) abandon();
+}
+
+std::expected<void, std::string> Outputs::take(std::int64_t frame, std::span<const std::byte> pixels) {
+    const bool in_output = options_.output && frame >= 0 && frame < plan_.video_frames;
+    if (in_output && encoder_) {
+        if (auto written = encoder_->write(pixels); !written) return written;
+    }
+    const auto still = stills_.find(frame);
+    const auto tile = tile_times_.find(frame);
+    const bool png_frame = in_output && !encoder_;
+    if (!png_frame && still == stills_.end() && tile == tile_times_.end()) return {};
+
+    const RgbaImage image = image_from_gl(pixels, options_.width, options_.height);
+    if (png_frame) {
+        const std::string path = fmt::format("{}/frame_{:06}.png", scratch_output_, frame);
+        if (auto written = write_png(path, image); !written) return written;
+    }
+    if (still != stills_.end()) {
+        for (const std::string& path : still->second) {
+            if (auto written = write_png(path, image); !written) return written;
+        }
+    }
+    if (tile != tile_times_.end()) {
+        const std::uint32_t height = std::max<std::uint32_t>(1, options_.height * 480 / options_.width);
+        tiles_.push_back(Tile{downscale(image, 480, height), fmt::format("{:.1f} s", tile->second)});
+    }
+    return {};
+}
+
+std::expected<void, std::string> Outputs::finish() {
+    done_ = true;
+    if (encoder_) {
+        auto finished = encoder_->finish();
+        encoder_.reset();
+        if (!finished) {
+            abandon();
+            return std::unexpected(finished.error());
+        }
+    }
+    if (!scratch_music_.empty()) std::remove(std::exchange(scratch_music_, {}).c_str());
+    if (!scratch_output_.empty()) {
+        std::error_code error;
+        const std::string& output = *options_.output;
+        // An empty directory at OUTPUT was checked for: it gives way.
+        if (output_kind(output) == OutputKind::PngDirectory && fs::is_directory(output, error)) fs::remove(output, error);
+        fs::rename(scratch_output_, output, error);
+        if (error) {
+            abandon();
+            return std::unexpected(fmt::format("cannot put {} in place: {}", output, error.message()));
+        }
+        scratch_output_.clear();
+    }
+    if (options_.contact_sheet) {
+        if (auto written = write_png(*options_.contact_sheet, contact_sheet(tiles_, contact_columns, contact_gap));
+            !written) {
+            return written;
+        }
+    }
+    return {};
+}
+
+void Outputs::abandon() noexcept {
+    done_ = true;
+    if (encoder_) {
+        encoder_->kill();
+        encoder_.reset();
+    }
+    std::error_code error;
+    if (!scratch_output_.empty()) fs::remove_all(std::exchange(scratch_output_, {}), error);
+    if (!scratch_music_.empty()) fs::remove(std::exchange(scratch_music_, {}), error);
+}
+
+std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder) {
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr) return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
+    recorder.write_json(file);
+    const bool good = std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !good || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
+    }
+    return {};
+}
+
+} // namespace orvel::capture

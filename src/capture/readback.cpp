@@ -1,0 +1,94 @@
+#include "capture/readback.hpp"
+
+#include <fmt/format.h>
+
+namespace orvel::capture {
+
+namespace {
+
+namespace gl_enum = opengl::gl_enum;
+
+constexpr opengl::GLenum already_signaled = 0x911A;
+constexpr opengl::GLenum condition_satisfied = 0x911C;
+// A software rasterizer may take seconds for one large frame; waiting is
+// retried, so this only bounds one call.
+constexpr opengl::GLuint64 wait_nanoseconds = 1'000'000'000;
+constexpr int max_waits = 120;
+
+void unbind_pack() { gl().BindBuffer(opengl::gl_enum_of(opengl::BufferTarget::PixelPack), 0); }
+
+} // namespace
+
+Readback::Readback(std::uint32_t width, std::uint32_t height, std::size_t depth)
+    : width_(width), height_(height), bytes_(std::size_t{width} * height * 4) {
+    slots_.reserve(depth);
+    for (std::size_t i = 0; i < depth; ++i) {
+        Slot slot{opengl::BufferObject(opengl::BufferTarget::PixelPack), nullptr, 0};
+        slot.buffer.allocate(bytes_, opengl::BufferUsage::StreamRead);
+        slots_.push_back(std::move(slot));
+    }
+    unbind_pack();
+}
+
+Readback::~Readback() {
+    for (Slot& slot : slots_) {
+        if (slot.fence != nullptr) gl().DeleteSync(slot.fence);
+    }
+}
+
+std::expected<void, std::string> Readback::push(std::uint64_t frame, const Sink& sink) {
+    Slot& slot = slots_[next_];
+    if (slot.fence != nullptr) {
+        if (auto finished = finish(slot, sink); !finished) return finished;
+    }
+    const auto& api = gl();
+    slot.buffer.bind();
+    api.PixelStorei(gl_enum::PACK_ALIGNMENT, 1);
+    // With a pack buffer bound the pointer is an offset into it: GL copies
+    // on its own time and this call returns at once.
+    api.ReadPixels(0, 0, static_cast<opengl::GLsizei>(width_), static_cast<opengl::GLsizei>(height_), gl_enum::RGBA,
+                   gl_enum::UNSIGNED_BYTE, nullptr);
+    slot.fence = api.FenceSync(gl_enum::SYNC_GPU_COMMANDS_COMPLETE, 0);
+    slot.frame = frame;
+    unbind_pack();
+    next_ = (next_ + 1) % slots_.size();
+    return {};
+}
+
+std::expected<void, std::string> Readback::drain(const Sink& sink) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[(next_ + i) % slots_.size()];
+        if (slot.fence == nullptr) continue;
+        if (auto finished = finish(slot, sink); !finished) return finished;
+    }
+    return {};
+}
+
+std::expected<void, std::string> Readback::finish(Slot& slot, const Sink& sink) {
+    const auto& api = gl();
+    opengl::GLenum waited = gl_enum::WAIT_FAILED;
+    for (int attempt = 0; attempt < max_waits; ++attempt) {
+        waited = api.ClientWaitSync(slot.fence, gl_enum::SYNC_FLUSH_COMMANDS_BIT, wait_nanoseconds);
+        if (waited == already_signaled || waited == condition_satisfied || waited == gl_enum::WAIT_FAILED) break;
+    }
+    api.DeleteSync(slot.fence);
+    slot.fence = nullptr;
+    if (waited != already_signaled && waited != condition_satisfied) {
+        return std::unexpected(fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame,
+                                           waited));
+    }
+
+    slot.buffer.bind();
+    const auto target = opengl::gl_enum_of(opengl::BufferTarget::PixelPack);
+    const void* mapped = api.MapBuffer(target, gl_enum::READ_ONLY);
+    if (mapped == nullptr) {
+        unbind_pack();
+        return std::unexpected(fmt::format("frame {} could not be mapped for reading", slot.frame));
+    }
+    sink(slot.frame, std::span<const std::byte>(static_cast<const std::byte*>(mapped), bytes_));
+    (void)api.UnmapBuffer(target);
+    unbind_pack();
+    return {};
+}
+
+} // namespace orvel::capture

@@ -1,0 +1,209 @@
+#include "e2e/child_process.hpp"
+#include "texture/image_texture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// orvel-capture run from outside, inside the virtual desktop: what it writes,
+// what the frames show, and how it refuses bad input.
+namespace {
+
+using namespace std::chrono_literals;
+using orvel::testing::ChildProcess;
+namespace fs = std::filesystem;
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "runs inside scripts/vdesk only";
+        dir = fs::path(std::getenv("ORVEL_VDESK_DIR") != nullptr ? std::getenv("ORVEL_VDESK_DIR") : "/tmp") /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the capture to its end; the exit status.
+    int capture(std::vector<std::string> arguments, std::string* err = nullptr,
+                const std::map<std::string, std::string>& environment = {}) {
+        arguments.insert(arguments.begin(), ORVEL_CAPTURE_BINARY);
+        ChildProcess process(arguments, environment);
+        const auto status = process.wait_for_exit(300s);
+        if (err != nullptr) *err = process.err();
+        EXPECT_TRUE(status.has_value()) << "capture still running after 300 s";
+        return status.value_or(-1);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+// One line per decoded video frame: its hash, so two videos compare frame
+// by frame rather than by their container bytes.
+std::vector<std::string> frame_hashes(const std::string& video) {
+    ChildProcess ffmpeg({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"}, {});
+    EXPECT_EQ(ffmpeg.wait_for_exit(120s), 0) << ffmpeg.err();
+    std::vector<std::string> hashes;
+    std::istringstream lines(ffmpeg.out());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return hashes;
+}
+
+std::string probe(const std::string& video, const std::string& entries) {
+    ChildProcess ffprobe({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries", entries, "-of",
+                          "default=noprint_wrappers=1", video},
+                         {});
+    EXPECT_EQ(ffprobe.wait_for_exit(120s), 0) << ffprobe.err();
+    return ffprobe.out();
+}
+
+std::vector<std::byte> read_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> out(bytes.size());
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+}
+
+struct Picture {
+    double pink = 0.0;         // lit flamingo pixels
+    double pink_spread = 0.0;  // leftmost to rightmost pink column, of the width
+    double dark = 0.0;
+};
+
+Picture look_at(const std::string& png) {
+    const auto image = orvel::texture::ImageTexture::from_data(read_file(png));
+    const auto& rgba = std::get<std::vector<std::uint8_t>>(image.pixels);
+    Picture picture;
+    std::uint32_t left = image.width;
+    std::uint32_t right = 0;
+    std::size_t pink = 0;
+    std::size_t dark = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = &rgba[(std::size_t{y} * image.width + x) * 4];
+            if (p[0] >= 64 && p[0] >= p[1] + 20) {
+                ++pink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            if (p[0] <= 2 && p[1] <= 2 && p[2] <= 2) ++dark;
+        }
+    }
+    const double total = static_cast<double>(image.width) * image.height;
+    picture.pink = static_cast<double>(pink) / total;
+    picture.dark = static_cast<double>(dark) / total;
+    picture.pink_spread = right >= left ? static_cast<double>(right - left) / image.width : 0.0;
+    return picture;
+}
+
+TEST_F(Capture, TwoSecondsOfVideoWithSoundSameFramesForTheSameSeed) {
+    ASSERT_EQ(capture({"--size", "320x180", "--fps", "30", "--from", "20", "--to", "22", "--quiet", path("a.mp4")}), 0);
+    ASSERT_EQ(capture({"--size", "320x180", "--fps", "30", "--from", "20", "--to", "22", "--quiet", path("b.mp4")}), 0);
+
+    const std::string video = probe(path("a.mp4"), "stream=codec_type,nb_read_frames:format=duration");
+    EXPECT_NE(video.find("codec_type=video\nnb_read_frames=60"), std::string::npos) << video;
+    EXPECT_NE(video.find("codec_type=audio"), std::string::npos) << video;
+    const auto at = video.find("duration=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(video.substr(at + 9)), 2.0, 1.0 / 30.0) << video;
+
+    const auto first = frame_hashes(path("a.mp4"));
+    EXPECT_EQ(first.size(), 60U);
+    EXPECT_EQ(first, frame_hashes(path("b.mp4")));
+    // Nothing left beside the outputs: no scratch video, no track.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.mp4", "b.mp4"}));
+}
+
+// Stills show what the timeline promises at their music times, and a still
+// is exactly the frame the frame-by-frame path writes at that time.
+TEST_F(Capture, StillsShowTheTimelineAndEqualTheSameFrameOfAFullRender) {
+    ASSERT_EQ(capture({"--size", "320x180", "--quiet", "--still", "10=" + path("two.png"), "--still",
+                       "25=" + path("row.png"), "--still", "45=" + path("rings.png")}),
+              0);
+    const Picture two = look_at(path("two.png"));
+    const Picture row = look_at(path("row.png"));
+    const Picture rings = look_at(path("rings.png"));
+    EXPECT_GT(two.pink, 0.005);
+    EXPECT_LT(two.pink_spread, 0.25) << "two flamingos together at the centre";
+    EXPECT_GT(row.pink_spread, 0.3) << "the row of seven";
+    EXPECT_GT(rings.pink, 0.1) << "the rings fill the view";
+    EXPECT_LT(two.dark + row.dark, 0.05) << "sky behind, not black";
+
+    // The same moment inside a run of PNG frames from 44.9 s, where six
+    // frames were drawn before it (the still drew none): frame 6 is 45 s.
+    ASSERT_EQ(capture({"--size", "320x180", "--quiet", "--from", "44.9", "--to", "45.05", path("frames")}), 0);
+    EXPECT_EQ(read_file(path("frames/frame_000006.png")), read_file(path("rings.png")));
+    EXPECT_NE(read_file(path("frames/frame_000005.png")), read_file(path("rings.png")));
+    EXPECT_TRUE(fs::exists(path("frames/frame_000008.png")));
+    EXPECT_FALSE(fs::exists(path("frames/frame_000009.png")));
+}
+
+TEST_F(Capture, BadCommandLinesStopWithStatusTwoAndOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--frobnicate", "out.mp4"}, "orvel-capture: unknown option --frobnicate"},
+        {{"--size", "1919x1080", "out.mp4"}, "orvel-capture: --size wants WxH with even numbers from 16 to 8192, got 1919x1080"},
+        {{"--fps", "0", "out.mp4"}, "orvel-capture: --fps wants a whole number from 1 to 240, got 0"},
+        {{"--from", "50", "--to", "20", "out.mp4"}, "orvel-capture: --from must be before --to (got 50 and 20)"},
+        {{"--to", "200", "out.mp4"}, "orvel-capture: --to 200 is outside the run (0 to 105 s)"},
+        {{}, "orvel-capture: no OUTPUT given (or use --still / --contact-sheet)"},
+        {{"/nonexistent/dir/out.mp4"}, "orvel-capture: cannot write /nonexistent/dir/out.mp4: /nonexistent/dir: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(capture(c.arguments, &err), 2) << c.message;
+        EXPECT_EQ(err.substr(0, err.find('\n')), c.message);
+    }
+}
+
+// A failed or interrupted capture leaves OUTPUT as it was and no scratch
+// files beside it.
+TEST_F(Capture, OutputIsUntouchedWhenTheRunFails) {
+    const std::string output = path("kept.mp4");
+    std::ofstream(output) << "an earlier video";
+    auto untouched = [&](const char* what) {
+        std::ifstream in(output);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "an earlier video") << what;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path(), fs::path(output)) << what << ": left behind";
+        }
+    };
+
+    std::string err;
+    EXPECT_EQ(capture({"--size", "320x180", "--quiet", "--to", "2", output}, &err, {{"PATH", "/nonexistent"}}), 1);
+    EXPECT_NE(err.find("ffmpeg is not on PATH"), std::string::npos) << err;
+    untouched("no encoder");
+
+    ChildProcess interrupted({ORVEL_CAPTURE_BINARY, "--size", "320x180", "--quiet", "--from", "40", "--to", "100", output}, {});
+    std::this_thread::sleep_for(3s);
+    interrupted.interrupt();
+    const auto status = interrupted.wait_for_exit(60s);
+    ASSERT_TRUE(status.has_value()) << "no exit after Ctrl-C";
+    EXPECT_EQ(*status, 128 + SIGINT) << interrupted.err();
+    untouched("Ctrl-C");
+}
+
+} // namespace
