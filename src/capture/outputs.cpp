@@ -19,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t contact_columns = 4;
+// Tiles are at most this wide: eight of them make a sheet that fits a screen.
+constexpr std::uint32_t tile_width = 480;
 constexpr std::uint32_t contact_gap = 8;
 
 std::string directory_of(const std::string& path) {
@@ -179,8 +181,9 @@ std::expected<void, std::string> Outputs::take(std::int64_t frame, std::span<con
         }
     }
     if (tile != tile_times_.end()) {
-        const std::uint32_t height = std::max<std::uint32_t>(1, options_.height * 480 / options_.width);
-        tiles_.push_back(Tile{downscale(image, 480, height), fmt::format("{:.1f} s", tile->second)});
+        const std::uint32_t width = std::min(tile_width, options_.width);
+        const std::uint32_t height = std::max<std::uint32_t>(1, options_.height * width / options_.width);
+        tiles_.push_back(Tile{downscale(image, width, height), fmt::format("{:.1f} s", tile->second)});
     }
     return {};
 }

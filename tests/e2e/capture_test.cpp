@@ -197,6 +197,18 @@ TEST_F(Capture, OutputIsUntouchedWhenTheRunFails) {
     EXPECT_NE(err.find("ffmpeg is not on PATH"), std::string::npos) << err;
     untouched("no encoder");
 
+    // An encoder that gives up: its last words and a failure status.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho 'no space left for frames' >&2\nexit 3\n";
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    EXPECT_EQ(capture({"--size", "320x180", "--quiet", "--to", "2", output}, &err, {{"PATH", bin.string()}}), 1);
+    EXPECT_NE(err.find("ffmpeg"), std::string::npos) << err;
+    EXPECT_NE(err.find("exited with status 3"), std::string::npos) << err;
+    EXPECT_NE(err.find("no space left for frames"), std::string::npos) << err;
+    fs::remove_all(bin);
+    untouched("a failing encoder");
+
     ChildProcess interrupted({ORVEL_CAPTURE_BINARY, "--size", "320x180", "--quiet", "--from", "40", "--to", "100", output}, {});
     std::this_thread::sleep_for(3s);
     interrupted.interrupt();
