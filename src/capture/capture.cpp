@@ -113,6 +113,16 @@ FramePlan plan_frames(const CaptureOptions& options) {
 }
 
 int run_capture(const CaptureOptions& options) {
+    // Caught from before the first scratch file exists, so that a Ctrl-C at
+    // any point cleans up; the loop checks the flag between frames.
+    struct sigaction action {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old_int {};
+    struct sigaction old_term {};
+    ::sigaction(SIGINT, &action, &old_int);
+    ::sigaction(SIGTERM, &action, &old_term);
+
     const FramePlan plan = plan_frames(options);
     auto outputs = Outputs::prepare(options, plan);
     if (!outputs) {
@@ -160,14 +170,6 @@ int run_capture(const CaptureOptions& options) {
     sources.on_swap([&] {
         if (auto pushed = readback.push(static_cast<std::uint64_t>(current), sink); !pushed) failed = pushed.error();
     });
-
-    struct sigaction action {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction old_int {};
-    struct sigaction old_term {};
-    ::sigaction(SIGINT, &action, &old_int);
-    ::sigaction(SIGTERM, &action, &old_term);
 
     main::FrameClock clock{.previous = Clock::time_point{}};
     const std::int64_t last = plan.drawn.empty() ? plan.first - 1 : plan.drawn.back();
