@@ -17,10 +17,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -74,6 +76,40 @@ private:
 
 double steady_seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
+// Ctrl-C, a kill or a closed terminal only note the signal while a capture
+// runs; the capture cleans up and then lets the signal end the process.
+// Installed before the first scratch file exists, restored on every exit.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        struct sigaction action {};
+        action.sa_handler = note_interrupt;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < signals.size(); ++i) ::sigaction(signals[i], &action, &previous_[i]);
+    }
+    ~InterruptGuard() {
+        for (std::size_t i = 0; i < signals.size(); ++i) ::sigaction(signals[i], &previous_[i], nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    static constexpr std::array<int, 3> signals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> previous_{};
+};
+
+// The recorder is the span collector only while it lives.
+class CollectorGuard {
+public:
+    explicit CollectorGuard(trace::Collector* collector) : previous_(trace::set_collector(collector)) {}
+    ~CollectorGuard() { (void)trace::set_collector(previous_); }
+    CollectorGuard(const CollectorGuard&) = delete;
+    CollectorGuard& operator=(const CollectorGuard&) = delete;
+
+private:
+    trace::Collector* previous_;
+};
+
 } // namespace
 
 std::int64_t FramePlan::span_ns(std::int64_t frames) const noexcept {
@@ -112,17 +148,30 @@ FramePlan plan_frames(const CaptureOptions& options) {
     return plan;
 }
 
-int run_capture(const CaptureOptions& options) {
-    // Caught from before the first scratch file exists, so that a Ctrl-C at
-    // any point cleans up; the loop checks the flag between frames.
-    struct sigaction action {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction old_int {};
-    struct sigaction old_term {};
-    ::sigaction(SIGINT, &action, &old_int);
-    ::sigaction(SIGTERM, &action, &old_term);
+namespace {
+int capture_frames(const CaptureOptions& options);
+}
 
+int run_capture(const CaptureOptions& options) {
+    int signal = 0;
+    const int status = [&] {
+        const InterruptGuard guard;
+        const int result = capture_frames(options);
+        signal = interrupted.load();
+        return result;
+    }();
+    // Cleaned up: the noted signal now ends the process as it would have,
+    // so the shell sees the usual status.
+    if (signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
+}
+
+namespace {
+
+int capture_frames(const CaptureOptions& options) {
     const FramePlan plan = plan_frames(options);
     auto outputs = Outputs::prepare(options, plan);
     if (!outputs) {
@@ -149,9 +198,10 @@ int run_capture(const CaptureOptions& options) {
         options.height, [](std::string_view) {}, random);
 
     std::optional<TraceRecorder> recorder;
+    std::optional<CollectorGuard> collecting;
     if (options.trace) {
         recorder.emplace(plan.drawn.size() * 64 + 1024);
-        (void)trace::set_collector(&*recorder);
+        collecting.emplace(&*recorder);
     }
 
     Readback readback(options.width, options.height, readback_depth);
@@ -176,8 +226,9 @@ int run_capture(const CaptureOptions& options) {
     auto next_drawn = plan.drawn.begin();
     for (current = plan.first; current <= last && !failed && !sources.should_close(); ++current) {
         sources.at(current);
-        if (recorder) recorder->mark_frame(static_cast<std::uint64_t>(current - plan.first));
         if (next_drawn != plan.drawn.end() && *next_drawn == current) {
+            // Numbered as the output's frames; frames only simulated are not marked.
+            if (recorder && current >= 0) recorder->mark_frame(static_cast<std::uint64_t>(current));
             (void)main::run_pass(sources, demo, clock);
             ++next_drawn;
         } else {
@@ -187,33 +238,39 @@ int run_capture(const CaptureOptions& options) {
     if (!failed && interrupted.load() == 0) {
         if (auto drained = readback.drain(sink); !drained) failed = drained.error();
     }
-    if (recorder) (void)trace::set_collector(nullptr);
-    if (progress && !failed && interrupted.load() == 0) progress->finish();
+    collecting.reset();
+    const bool stopped = interrupted.load() != 0;
+    if (progress && !failed && !stopped) progress->finish();
+    // An updating progress line is still open on a terminal: end it first.
+    const char* line_break = progress && ::isatty(STDERR_FILENO) != 0 && (failed || stopped) ? "\n" : "";
 
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGTERM, &old_term, nullptr);
-    if (const int signal = interrupted.load(); signal != 0) {
+    if (stopped) {
         outputs->abandon();
-        fmt::print(stderr, "\norvel-capture: interrupted; nothing was written\n");
-        std::raise(signal);
-        return 128 + signal;
+        fmt::print(stderr, "{}orvel-capture: interrupted; nothing was kept\n", line_break);
+        return exit_failure;
     }
     if (failed) {
         outputs->abandon();
-        fmt::print(stderr, "\norvel-capture: {}\n", *failed);
-        return exit_failure;
-    }
-    if (auto finished = outputs->finish(); !finished) {
-        fmt::print(stderr, "orvel-capture: {}\n", finished.error());
+        fmt::print(stderr, "{}orvel-capture: {}\n", line_break, *failed);
         return exit_failure;
     }
     if (recorder) {
         if (auto written = write_trace(*options.trace, *recorder); !written) {
+            outputs->abandon();
             fmt::print(stderr, "orvel-capture: {}\n", written.error());
             return exit_failure;
         }
     }
+    // Finishing the video can take a while: an interruption meanwhile still
+    // leaves nothing behind.
+    if (auto finished = outputs->finish(&interrupted); !finished) {
+        if (options.trace) std::remove(options.trace->c_str());
+        fmt::print(stderr, "orvel-capture: {}\n", finished.error());
+        return exit_failure;
+    }
     return exit_success;
 }
+
+} // namespace
 
 } // namespace orvel::capture

@@ -90,6 +90,18 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
     Outputs outputs;
     outputs.options_ = options;
     outputs.plan_ = plan;
+    if (options.output) {
+        // "frames/" names the directory "frames": without the slash its
+        // scratch twin lands beside it, not inside it.
+        std::string& output = *outputs.options_.output;
+        while (output.size() > 1 && output.back() == '/') output.pop_back();
+        if (plan.video_frames <= 0) {
+            return std::unexpected(OutputError{
+                fmt::format("orvel-capture: --from {} and --to {} are less than one frame apart at {} frames/s",
+                            options.from, options.to, options.fps),
+                exit_usage});
+        }
+    }
     for (const Still& still : options.stills) {
         if (auto error = unwritable(still.path)) return std::unexpected(*error);
         outputs.stills_[plan.frame_at(still.seconds)].push_back(still.path);
@@ -104,7 +116,7 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
     }
     if (!options.output) return outputs;
 
-    const std::string& output = *options.output;
+    const std::string& output = *outputs.options_.output;
     if (output_kind(output) == OutputKind::PngDirectory) {
         std::error_code error;
         if (fs::exists(output, error) && (!fs::is_directory(output, error) || !fs::is_empty(output, error))) {
@@ -134,7 +146,8 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
     if (!music) return std::unexpected(music.error());
     outputs.scratch_music_ = *music;
     outputs.scratch_output_ = scratch_name(output, ".mp4");
-    auto encoder = EncoderProcess::start(*ffmpeg, encoder_arguments(options, *music, outputs.scratch_output_));
+    auto encoder =
+        EncoderProcess::start(*ffmpeg, encoder_arguments(outputs.options_, *music, outputs.scratch_output_));
     if (!encoder) return std::unexpected(OutputError{"orvel-capture: " + encoder.error(), exit_failure});
     outputs.encoder_.emplace(std::move(*encoder));
     return outputs;
@@ -149,6 +162,7 @@ Outputs::Outputs(Outputs&& other) noexcept
       stills_(std::move(other.stills_)),
       tile_times_(std::move(other.tile_times_)),
       tiles_(std::move(other.tiles_)),
+      stills_written_(std::move(other.stills_written_)),
       done_(other.done_) {
     other.encoder_.reset();
     other.scratch_output_.clear();
@@ -178,6 +192,7 @@ std::expected<void, std::string> Outputs::take(std::int64_t frame, std::span<con
     if (still != stills_.end()) {
         for (const std::string& path : still->second) {
             if (auto written = write_png(path, image); !written) return written;
+            stills_written_.push_back(path);
         }
     }
     if (tile != tile_times_.end()) {
@@ -188,8 +203,7 @@ std::expected<void, std::string> Outputs::take(std::int64_t frame, std::span<con
     return {};
 }
 
-std::expected<void, std::string> Outputs::finish() {
-    done_ = true;
+std::expected<void, std::string> Outputs::finish(const std::atomic<int>* interrupted) {
     if (encoder_) {
         auto finished = encoder_->finish();
         encoder_.reset();
@@ -198,6 +212,11 @@ std::expected<void, std::string> Outputs::finish() {
             return std::unexpected(finished.error());
         }
     }
+    if (interrupted != nullptr && interrupted->load() != 0) {
+        abandon();
+        return std::unexpected("interrupted; nothing was kept");
+    }
+    done_ = true;
     if (!scratch_music_.empty()) std::remove(std::exchange(scratch_music_, {}).c_str());
     if (!scratch_output_.empty()) {
         std::error_code error;
@@ -229,6 +248,8 @@ void Outputs::abandon() noexcept {
     std::error_code error;
     if (!scratch_output_.empty()) fs::remove_all(std::exchange(scratch_output_, {}), error);
     if (!scratch_music_.empty()) fs::remove(std::exchange(scratch_music_, {}), error);
+    for (const std::string& still : stills_written_) fs::remove(still, error);
+    stills_written_.clear();
 }
 
 std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder) {

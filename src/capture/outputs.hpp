@@ -6,6 +6,7 @@
 #include "capture/options.hpp"
 #include "capture/trace_json.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -42,10 +43,12 @@ public:
     // Frame `frame`'s pixels, RGBA8 rows bottom to top, to wherever it goes.
     [[nodiscard]] std::expected<void, std::string> take(std::int64_t frame, std::span<const std::byte> pixels);
 
-    // Ends the video, puts OUTPUT in place, writes the contact sheet.
-    [[nodiscard]] std::expected<void, std::string> finish();
+    // Ends the video, puts OUTPUT in place, writes the contact sheet. A
+    // signal noted in `interrupted` by then abandons everything instead.
+    [[nodiscard]] std::expected<void, std::string> finish(const std::atomic<int>* interrupted = nullptr);
 
-    // Stops the encoder and removes every scratch file.
+    // Stops the encoder and removes every scratch file and every still
+    // written so far: a capture that does not finish keeps nothing.
     void abandon() noexcept;
 
 private:
@@ -59,6 +62,7 @@ private:
     std::map<std::int64_t, std::vector<std::string>> stills_;
     std::map<std::int64_t, double> tile_times_;
     std::vector<Tile> tiles_;
+    std::vector<std::string> stills_written_;
     bool done_ = false;
 };
 

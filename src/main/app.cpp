@@ -71,7 +71,10 @@ void run() {
     fmt::print("GL Info: {}\n", text_form::render(opengl::GlInfo::query()));
     std::fflush(stdout);
 
-    const window::FramebufferSize size = window->framebuffer_size();
+    // The drawable's real size sets the first aspect ratio; a window that
+    // reports none yet (minimised at once) starts from the size asked for.
+    window::FramebufferSize size = window->framebuffer_size();
+    if (size.width == 0 || size.height == 0) size = {window_width, window_height};
     Demo demo = Demo::create(embedded_assets(), size.width, size.height, print_to_stdout, thread_random_bits());
 
     FrameClock clock{.previous = std::chrono::steady_clock::now()};

@@ -76,6 +76,9 @@ void Timeline::run_beat(scene::Scene& scene, const renderer::Renderable& rendera
     }
     if (index >= rings_index && beat < wide_jumps_until_beat) clock.brightness = 0.8F + 0.2F * draw();
     if (index >= jumps_index && beat < jumps_until_beat) jump_camera(scene, beat);
+    // At 192 the jump above still runs (and draws its three numbers, which
+    // keeps the random sequence in step), then the removal puts the camera
+    // back at (0, 0, 5).
     if (index == rings_gone_index) remove_rings(scene);
 }
 

@@ -151,7 +151,8 @@ TEST_F(Capture, StillsShowTheTimelineAndEqualTheSameFrameOfAFullRender) {
 
     // The same moment inside a run of PNG frames from 44.9 s, where six
     // frames were drawn before it (the still drew none): frame 6 is 45 s.
-    ASSERT_EQ(capture({"--size", "320x180", "--quiet", "--from", "44.9", "--to", "45.05", path("frames")}), 0);
+    // (Named with a trailing slash, as shells complete a directory.)
+    ASSERT_EQ(capture({"--size", "320x180", "--quiet", "--from", "44.9", "--to", "45.05", path("frames") + "/"}), 0);
     EXPECT_EQ(read_file(path("frames/frame_000006.png")), read_file(path("rings.png")));
     EXPECT_NE(read_file(path("frames/frame_000005.png")), read_file(path("rings.png")));
     EXPECT_TRUE(fs::exists(path("frames/frame_000008.png")));
@@ -169,6 +170,8 @@ TEST_F(Capture, BadCommandLinesStopWithStatusTwoAndOneLine) {
         {{"--from", "50", "--to", "20", "out.mp4"}, "orvel-capture: --from must be before --to (got 50 and 20)"},
         {{"--to", "200", "out.mp4"}, "orvel-capture: --to 200 is outside the run (0 to 105 s)"},
         {{}, "orvel-capture: no OUTPUT given (or use --still / --contact-sheet)"},
+        {{"--from", "10", "--to", "10.005", "out.mp4"},
+         "orvel-capture: --from 10 and --to 10.005 are less than one frame apart at 60 frames/s"},
         {{"/nonexistent/dir/out.mp4"}, "orvel-capture: cannot write /nonexistent/dir/out.mp4: /nonexistent/dir: No such file or directory"},
     };
     for (const auto& c : cases) {
@@ -209,7 +212,10 @@ TEST_F(Capture, OutputIsUntouchedWhenTheRunFails) {
     fs::remove_all(bin);
     untouched("a failing encoder");
 
-    ChildProcess interrupted({ORVEL_CAPTURE_BINARY, "--size", "320x180", "--quiet", "--from", "40", "--to", "100", output}, {});
+    // A still already written when Ctrl-C comes goes too.
+    ChildProcess interrupted({ORVEL_CAPTURE_BINARY, "--size", "320x180", "--quiet", "--from", "40", "--to", "100",
+                              "--still", "40.1=" + path("early.png"), output},
+                             {});
     std::this_thread::sleep_for(3s);
     interrupted.interrupt();
     const auto status = interrupted.wait_for_exit(60s);
