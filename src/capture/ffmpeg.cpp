@@ -88,6 +88,9 @@ std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::stri
     posix_spawnattr_destroy(&attributes);
     ::close(pipe_fds[0]);
     ::close(log);
+    // A frame is megabytes: a larger pipe takes it in far fewer round trips
+    // between the two processes. Best effort; the default still works.
+    (void)::fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
     if (spawned != 0) {
         ::close(pipe_fds[1]);
         ::unlink(log_template);

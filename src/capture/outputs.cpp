@@ -65,7 +65,9 @@ std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::s
             // The track from the first frame's music time, as long as the video.
             "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music,
             "-map", "0:v:0", "-map", "1:a:0", "-vf", "vflip",
-            "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+            // veryfast: where the cores also rasterize, "medium" cost a third
+            // of the frame rate for the same size; "ultrafast" doubles it.
+            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
             "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", out};
 }
 
