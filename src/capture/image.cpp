@@ -143,7 +143,7 @@ const Glyph& glyph(char c) noexcept {
 
 bool glyph_pixel_set(const Glyph& g, std::uint64_t column, std::uint64_t row) noexcept {
     if (column >= glyph_columns || row >= glyph_rows) return false;
-    return ((g.rows[row] >> (glyph_columns - 1 - column)) & 1U) != 0;
+    return ((static_cast<std::uint32_t>(g.rows[row]) >> (glyph_columns - 1 - column)) & 1U) != 0;
 }
 
 void draw_label_within(RgbaImage& image, Area bounds, std::uint32_t x, std::uint32_t y,
@@ -166,7 +166,7 @@ void draw_label_within(RgbaImage& image, Area bounds, std::uint32_t x, std::uint
             }
             // The box keeps a quarter of the picture's brightness; it is made
             // opaque so the label reads the same whatever the frame's alpha.
-            for (std::size_t c = 0; c < 3; ++c) pixel[c] = ink ? 255 : static_cast<std::uint8_t>(pixel[c] / 4);
+            for (std::size_t c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(ink ? 255 : pixel[c] / 4);
             pixel[3] = 255;
         }
     }
