@@ -58,8 +58,21 @@ struct Recorder<Name, R (*)(A...)> {
 #include "opengl/gl_functions.inc"
 #undef ORVEL_GL_FUNCTION
 
-void fill_names(opengl::GLsizei n, opengl::GLuint* names) {
+// Every name handed out or deleted, in order, as "+kind name" / "-kind name".
+void note_names(char sign, const char* kind, opengl::GLsizei n, const opengl::GLuint* names) {
+    auto& ledger = FakeGl::active().name_ledger;
+    for (opengl::GLsizei i = 0; i < n; ++i) ledger.push_back(fmt::format("{}{} {}", sign, kind, names[i]));
+}
+
+void fill_names(opengl::GLsizei n, opengl::GLuint* names, const char* kind) {
     for (opengl::GLsizei i = 0; i < n; ++i) names[i] = FakeGl::active().next_name++;
+    note_names('+', kind, n, names);
+}
+
+opengl::GLuint one_name(const char* kind) {
+    opengl::GLuint name = 0;
+    fill_names(1, &name, kind);
+    return name;
 }
 
 using opengl::GLchar;
@@ -119,31 +132,31 @@ opengl::GlFunctions make_table() {
     };
     table.GenBuffers = [](opengl::GLsizei n, opengl::GLuint* names) {
         record("GenBuffers", n, names);
-        fill_names(n, names);
+        fill_names(n, names, "buffer");
     };
     table.GenVertexArrays = [](opengl::GLsizei n, opengl::GLuint* names) {
         record("GenVertexArrays", n, names);
-        fill_names(n, names);
+        fill_names(n, names, "vertex array");
     };
     table.CreateFramebuffers = [](opengl::GLsizei n, opengl::GLuint* names) {
         record("CreateFramebuffers", n, names);
-        fill_names(n, names);
+        fill_names(n, names, "framebuffer");
     };
     table.CreateRenderbuffers = [](opengl::GLsizei n, opengl::GLuint* names) {
         record("CreateRenderbuffers", n, names);
-        fill_names(n, names);
+        fill_names(n, names, "renderbuffer");
     };
     table.CreateTextures = [](opengl::GLenum target, opengl::GLsizei n, opengl::GLuint* names) {
         record("CreateTextures", target, n, names);
-        fill_names(n, names);
+        fill_names(n, names, "texture");
     };
     table.CreateProgram = []() -> opengl::GLuint {
         record("CreateProgram");
-        return FakeGl::active().next_name++;
+        return one_name("program");
     };
     table.CreateShader = [](opengl::GLenum type) -> opengl::GLuint {
         record("CreateShader", type);
-        return FakeGl::active().next_name++;
+        return one_name("shader");
     };
     table.GetShaderiv = [](GLuint shader, GLenum pname, GLint* params) {
         record("GetShaderiv", shader, pname, params);
@@ -220,11 +233,13 @@ opengl::GlFunctions make_table() {
     };
     table.DeleteBuffers = [](GLsizei n, const GLuint* names) {
         record("DeleteBuffers", n, names);
+        note_names('-', "buffer", n, names);
         auto& deleted = FakeGl::active().deleted_buffers;
         deleted.insert(deleted.end(), names, names + n);
     };
     table.DeleteVertexArrays = [](GLsizei n, const GLuint* names) {
         record("DeleteVertexArrays", n, names);
+        note_names('-', "vertex array", n, names);
         auto& deleted = FakeGl::active().deleted_vertex_arrays;
         deleted.insert(deleted.end(), names, names + n);
     };
@@ -247,8 +262,25 @@ opengl::GlFunctions make_table() {
         };
     table.DeleteTextures = [](GLsizei n, const GLuint* names) {
         record("DeleteTextures", n, names);
+        note_names('-', "texture", n, names);
         auto& deleted = FakeGl::active().deleted_textures;
         deleted.insert(deleted.end(), names, names + n);
+    };
+    table.DeleteProgram = [](GLuint program) {
+        record("DeleteProgram", program);
+        note_names('-', "program", 1, &program);
+    };
+    table.DeleteShader = [](GLuint shader) {
+        record("DeleteShader", shader);
+        note_names('-', "shader", 1, &shader);
+    };
+    table.DeleteFramebuffers = [](GLsizei n, const GLuint* names) {
+        record("DeleteFramebuffers", n, names);
+        note_names('-', "framebuffer", n, names);
+    };
+    table.DeleteRenderbuffers = [](GLsizei n, const GLuint* names) {
+        record("DeleteRenderbuffers", n, names);
+        note_names('-', "renderbuffer", n, names);
     };
     return table;
 }

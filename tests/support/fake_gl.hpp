@@ -65,6 +65,10 @@ public:
     // test sizes like the buffer bound there), or null when none is scripted.
     std::map<opengl::GLenum, std::vector<std::byte>> mapped_stores;
     std::vector<opengl::GLuint> deleted_textures;
+    // Every GL name the fake handed out or was asked to delete, in call order:
+    // "+buffer 3", "-buffer 3", with kinds buffer, vertex array, texture,
+    // program, shader, framebuffer and renderbuffer.
+    std::vector<std::string> name_ledger;
 
     // The active fake (the newest while several are alive); calls arriving
     // with none installed are a test bug.

@@ -3,6 +3,7 @@
 #include "main/assets.hpp"
 #include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
+#include "demo_driver.hpp"
 #include "support/fake_gl.hpp"
 
 #include <gmock/gmock.h>
@@ -16,54 +17,14 @@
 namespace {
 
 using orvel::main::Demo;
-using orvel::main::DemoAssets;
 using orvel::main::FrameClock;
+using orvel::testing::FakeDriver;
 using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr unsigned sampler_2d = 0x8B5E;
 constexpr unsigned vec4_type = 0x8B52;
-
-DemoAssets embedded() {
-    namespace assets = orvel::main::assets;
-    return {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()};
-}
-
-// A fake driver that compiles and links whatever it is given and reports the
-// uniforms a test asks for; the model's stores are sized for the embedded
-// flamingo (720 vertices of 48 bytes, 1080 16-bit indices).
-struct FakeDriver {
-    explicit FakeDriver(std::vector<FakeGl::ActiveVariable> uniforms) {
-        fake.integers[orvel::opengl::gl_enum::MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 16;
-        fake.active_uniforms = std::move(uniforms);
-        for (unsigned name = 1; name < 16; ++name) {
-            fake.shader_params[{name, orvel::opengl::gl_enum::COMPILE_STATUS}] = 1;
-            fake.program_params[{name, orvel::opengl::gl_enum::LINK_STATUS}] = 1;
-        }
-        fake.mapped_stores[0x8892].assign(720 * 48, std::byte{0});
-        fake.mapped_stores[0x8893].assign(1080 * 2, std::byte{0});
-    }
-
-    Demo create(std::uint32_t width = 1920, std::uint32_t height = 1080) {
-        return Demo::create(
-            embedded(), width, height,
-            [this](std::string_view text) {
-                printed += text;
-                fake.calls.push_back("print");
-            },
-            random);
-    }
-
-    std::size_t first(std::string_view prefix) const {
-        const auto at = std::ranges::find_if(fake.calls, [&](const std::string& c) { return c.starts_with(prefix); });
-        return static_cast<std::size_t>(at - fake.calls.begin());
-    }
-
-    FakeGl fake;
-    std::string printed;
-    orvel::main::SeededBits random{1};
-};
 
 TEST(DemoSetUp, BuildsInOrderAndPrintsTheProgramAfterLinking) {
     FakeDriver driver({{"u_Time", 1, vec4_type}, {"u_Albedo", 1, sampler_2d}});

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "main/assets.hpp"
+#include "main/demo.hpp"
+#include "main/random.hpp"
+#include "opengl/gl.hpp"
+#include "support/fake_gl.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvel::testing {
+
+inline main::DemoAssets embedded_assets() {
+    namespace assets = main::assets;
+    return {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()};
+}
+
+// A fake driver that compiles and links whatever it is given and reports the
+// uniforms a test asks for; the model's stores are sized for the embedded
+// flamingo (720 vertices of 48 bytes, 1080 16-bit indices).
+struct FakeDriver {
+    explicit FakeDriver(std::vector<FakeGl::ActiveVariable> uniforms) {
+        fake.integers[opengl::gl_enum::MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 16;
+        fake.active_uniforms = std::move(uniforms);
+        for (unsigned name = 1; name < 16; ++name) {
+            fake.shader_params[{name, opengl::gl_enum::COMPILE_STATUS}] = 1;
+            fake.program_params[{name, opengl::gl_enum::LINK_STATUS}] = 1;
+        }
+        fake.mapped_stores[0x8892].assign(720 * 48, std::byte{0});
+        fake.mapped_stores[0x8893].assign(1080 * 2, std::byte{0});
+    }
+
+    main::Demo create(std::uint32_t width = 1920, std::uint32_t height = 1080) {
+        return main::Demo::create(
+            embedded_assets(), width, height,
+            [this](std::string_view text) {
+                printed += text;
+                fake.calls.push_back("print");
+            },
+            random);
+    }
+
+    std::size_t first(std::string_view prefix) const {
+        const auto at = std::ranges::find_if(fake.calls, [&](const std::string& c) { return c.starts_with(prefix); });
+        return static_cast<std::size_t>(at - fake.calls.begin());
+    }
+
+    FakeGl fake;
+    std::string printed;
+    main::SeededBits random{1};
+};
+
+} // namespace orvel::testing
