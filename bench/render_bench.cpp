@@ -5,7 +5,7 @@
 //
 //   (a) the demo's start-up scene: two flamingos turning
 //   (b) the ring section: sixteen rings of 8k instances (1088) plus one
-//       flamingo, every ring changing every frame
+//       flamingo, every ring changing every frame (the demo's timeline)
 //   (c) 10 000 static nodes in 10 batches, nothing changing
 
 #include "allocation_counter.hpp"
@@ -13,7 +13,9 @@
 #include "opengl/gl.hpp"
 #include "renderer/camera.hpp"
 #include "renderer/renderer.hpp"
-#include "ring_scene.hpp"
+#include "main/frame_loop.hpp"
+#include "main/random.hpp"
+#include "main/timeline.hpp"
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "shader/program.hpp"
@@ -41,7 +43,6 @@ using orvel::opengl::GLuint;
 using orvel::renderer::Renderable;
 using orvel::renderer::Renderer;
 using orvel::scene::Node;
-using orvel::scene::NodeId;
 using orvel::scene::Scene;
 
 struct GlCounts {
@@ -151,15 +152,23 @@ enum Shape : std::int64_t { start_up = 0, rings = 1, static_nodes = 2 };
 void BM_Frame(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     Bench bench;
-    std::optional<orvel::bench::RingSection> section;
-    std::vector<NodeId> turning;
+    // The demo's own timeline drives (a) and (b): from 8 s the two turning
+    // flamingos; from 40 s, after catching up on beats 32 and 64, the rings.
+    const orvel::renderer::Renderable flamingo = bench.renderable(0);
+    orvel::main::SeededBits random(1);
+    std::optional<orvel::main::Timeline> timeline;
+    orvel::main::FrameClock clock;
+    float t_first = 8.0F;
+    float t_last = 16.0F;
     switch (shape) {
     case start_up:
-        turning.push_back(bench.scene.spawn(Node("flamingo").with_renderable(bench.renderable(0))));
-        turning.push_back(bench.scene.spawn(Node("flamingo_end").with_renderable(bench.renderable(0))));
-        break;
     case rings:
-        section.emplace(bench.scene, bench.renderable(0));
+        timeline.emplace(bench.scene.spawn(Node("flamingo").with_renderable(flamingo)),
+                         bench.scene.spawn(Node("flamingo_end").with_renderable(flamingo)), random);
+        if (shape == rings) {
+            t_first = 40.0F;
+            t_last = 60.0F;  // before the jumps from 61.875 s
+        }
         break;
     case static_nodes:
         for (int i = 0; i < 10'000; ++i) {
@@ -171,12 +180,16 @@ void BM_Frame(benchmark::State& state) {
     }
 
     const float dt = 1.0F / 60.0F;
-    float t = 40.0F;
+    float t = t_first;
     auto step = [&] {
-        t += dt;
-        const orvel::renderer::Quat turn = orvel::renderer::quat_about({0, 1, 0}, 20.0F * dt);
-        for (const NodeId id : turning) orvel::renderer::turn(bench.scene.node_mut(id).transform_mut().rotation, turn);
-        if (section) section->animate(bench.scene, t, dt, 9.5F);
+        // Round and round one stretch of the section, so the scene stays
+        // what it is however many frames the benchmark takes.
+        t = t + dt < t_last ? t + dt : t_first;
+        if (!timeline) return;
+        const auto time = orvel::main::frame_time_at(t, dt);
+        timeline->first_half(bench.scene, flamingo, time, clock);
+        timeline->second_half(bench.scene, time);
+        clock.previous_beat_index = time.beat_index;
     };
     // Warm: the first frame rebuilds and grows every array.
     for (int i = 0; i < 3; ++i) {

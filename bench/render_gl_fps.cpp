@@ -7,8 +7,8 @@
 //   render_gl_fps [WIDTH HEIGHT [FRAMES]]     (default 1920 1080 120)
 
 #include "main/assets.hpp"
-#include "main/beat_clock.hpp"
 #include "main/demo.hpp"
+#include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,25 +26,40 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Music time and a monotonic clock stepping one frame at a time; the swap
+// waits for the GPU, so each pass is timed whole.
+class SteppedSources final : public orvel::main::FrameSources {
+public:
+    SteppedSources(std::uint32_t width, std::uint32_t height, void (*finish)()) : size_{width, height}, finish_(finish) {}
+
+    void at(float t) noexcept {
+        music_ = std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9));
+        instant_ += std::chrono::nanoseconds(1'000'000'000 / 60);
+    }
+    bool should_close() override { return false; }
+    void poll_events() override {}
+    std::chrono::nanoseconds music_position() override { return music_; }
+    Clock::time_point now() override { return instant_; }
+    void swap_buffers() override { finish_(); }
+    orvel::window::FramebufferSize framebuffer_size() override { return size_; }
+
+private:
+    orvel::window::FramebufferSize size_;
+    void (*finish_)();
+    std::chrono::nanoseconds music_{0};
+    Clock::time_point instant_{};
+};
+
 // Draws `frames` frames from music time `t0` at 60 frames per second of
-// music, as the frame loop does, and returns frames per second drawn.
+// music through the frame loop's own pass, and returns frames per second drawn.
 double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0, int frames, std::uint32_t width,
                std::uint32_t height, void (*finish)()) {
     const float dt = 1.0F / 60.0F;
-    const auto& api = orvel::gl();
+    SteppedSources sources(width, height, finish);
+    clock.previous = Clock::time_point{};
     auto frame = [&](int n) {
-        const orvel::main::FrameTime time = orvel::main::frame_time_at(t0 + static_cast<float>(n) * dt, dt);
-        demo.timeline_first_half(time, clock);
-        api.Viewport(0, 0, static_cast<int>(width), static_cast<int>(height));
-        const auto colour = orvel::main::clear_color(clock.brightness, orvel::main::fade(time.beat));
-        api.ClearColor(colour.red, colour.green, colour.blue, colour.alpha);
-        api.Clear(orvel::opengl::gl_enum::COLOR_BUFFER_BIT | orvel::opengl::gl_enum::DEPTH_BUFFER_BIT);
-        api.Enable(orvel::opengl::gl_enum::DEPTH_TEST);
-        demo.set_aspect({width, height});
-        demo.timeline_second_half(time);
-        demo.render(time);
-        finish();
-        clock.previous_beat_index = time.beat_index;
+        sources.at(t0 + static_cast<float>(n) * dt);
+        (void)orvel::main::run_pass(sources, demo, clock);
     };
     for (int n = 0; n < 3; ++n) frame(n);  // warm: first draws compile and upload
     const auto start = Clock::now();

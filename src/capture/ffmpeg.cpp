@@ -22,6 +22,13 @@ namespace {
 
 constexpr std::size_t tail_lines = 8;
 
+// Waits for the process to end; its raw wait status.
+int reap(pid_t pid) noexcept {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
 std::string describe_status(int status) {
     if (WIFEXITED(status)) return fmt::format("exited with status {}", WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return fmt::format("was killed by signal {}", WTERMSIG(status));
@@ -129,9 +136,7 @@ std::expected<void, std::string> EncoderProcess::write(std::span<const std::byte
 std::expected<void, std::string> EncoderProcess::finish() {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
     if (pid_ < 0) return {};
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    pid_ = -1;
+    const int status = reap(std::exchange(pid_, -1));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     return std::unexpected(fmt::format("ffmpeg {}{}", describe_status(status), last_lines()));
 }
@@ -140,20 +145,13 @@ void EncoderProcess::kill() noexcept {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
     if (pid_ < 0) return;
     ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    pid_ = -1;
+    (void)reap(std::exchange(pid_, -1));
 }
 
 std::string EncoderProcess::failure(std::string_view what) {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
-    int status = 0;
     std::string how = "is gone";
-    if (pid_ >= 0) {
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-        pid_ = -1;
-        how = describe_status(status);
-    }
+    if (pid_ >= 0) how = describe_status(reap(std::exchange(pid_, -1)));
     return fmt::format("ffmpeg {} and {}{}", what, how, last_lines());
 }
 

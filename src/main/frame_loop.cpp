@@ -16,20 +16,6 @@ void clear_frame(window::FramebufferSize size, ClearColor color) {
     api.Enable(opengl::gl_enum::DEPTH_TEST);
 }
 
-} // namespace
-
-FrameTime frame_time_at(float t, float dt) noexcept {
-    FrameTime time;
-    time.t = t;
-    time.dt = dt;
-    time.beat = beat_at(t);
-    time.beat_index = beat_index(time.beat);
-    time.pulse = pulse(time.beat);
-    return time;
-}
-
-namespace {
-
 FrameTime read_clock(FrameSources& sources, const FrameClock& clock,
                     std::chrono::steady_clock::time_point& now) {
     const float t = to_seconds(sources.music_position());
@@ -44,6 +30,16 @@ void carry_clock(FrameClock& clock, const FrameTime& time, std::chrono::steady_c
 }
 
 } // namespace
+
+FrameTime frame_time_at(float t, float dt) noexcept {
+    FrameTime time;
+    time.t = t;
+    time.dt = dt;
+    time.beat = beat_at(t);
+    time.beat_index = beat_index(time.beat);
+    time.pulse = pulse(time.beat);
+    return time;
+}
 
 FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
     {
