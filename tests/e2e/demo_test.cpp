@@ -332,11 +332,17 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     std::cout << "jump: " << jumped << " of the band changed\n";
     EXPECT_GT(jumped, 0.2) << "the camera jumped";
 
-    // The rings are gone at 91.875 s; one flamingo against the sky.
-    const BandStats alone = report("alone", band_stats(band_at(93500ms)));
-    EXPECT_GT(alone.pink, 0.0005) << "the last flamingo";
-    EXPECT_LT(alone.pink, 0.3) << "no rings";
-    EXPECT_LT(alone.dark, 0.5) << "before the fade";
+    // The rings are gone at 91.875 s: one flamingo against the sky. Until
+    // the fade the camera jumps on every beat to a random point near it, and
+    // a jump can land right against the bird, so several looks are taken
+    // and one of them must show it whole: some pink, far less than the
+    // rings' share, and mostly sky.
+    bool lone_flamingo_seen = false;
+    for (const auto at : {92500ms, 93000ms, 93500ms, 94000ms, 94500ms, 95000ms}) {
+        const BandStats alone = report("alone", band_stats(band_at(at)));
+        lone_flamingo_seen = lone_flamingo_seen || (alone.pink > 0.0005 && alone.pink < 0.3 && alone.dark < 0.5);
+    }
+    EXPECT_TRUE(lone_flamingo_seen) << "one flamingo after the rings, before the fade";
 
     // Faded out from 99.375 s.
     const BandStats faded = report("faded", band_stats(band_at(101500ms)));
