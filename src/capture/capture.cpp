@@ -8,6 +8,7 @@
 #include "capture/readback.hpp"
 #include "capture/trace_json.hpp"
 #include "core/fatal.hpp"
+#include "core/interrupt.hpp"
 #include "core/trace.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
@@ -37,10 +38,6 @@ using Clock = std::chrono::steady_clock;
 // Three buffers: the GPU draws frame n + 1 and n + 2 while frame n is copied.
 constexpr std::size_t readback_depth = 3;
 
-std::atomic<int> interrupted{0};
-
-extern "C" void note_interrupt(int signal) { interrupted.store(signal); }
-
 // The synthetic clock: frame k's music time, and a monotonic clock that
 // advances exactly 1 / fps per frame.
 class SyntheticSources final : public main::FrameSources {
@@ -51,7 +48,7 @@ public:
     void at(std::int64_t frame) noexcept { frame_ = frame; }
     void on_swap(std::function<void()> swap) { swap_ = std::move(swap); }
 
-    bool should_close() override { return interrupted.load() != 0; }
+    bool should_close() override { return interrupt::noted() != 0; }
     void poll_events() override {}
     std::chrono::nanoseconds music_position() override {
         return std::chrono::nanoseconds(std::max<std::int64_t>(0, plan_.music_ns(frame_)));
@@ -75,28 +72,6 @@ private:
 };
 
 double steady_seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-// Ctrl-C, a kill or a closed terminal only note the signal while a capture
-// runs; the capture cleans up and then lets the signal end the process.
-// Installed before the first scratch file exists, restored on every exit.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        struct sigaction action {};
-        action.sa_handler = note_interrupt;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < signals.size(); ++i) ::sigaction(signals[i], &action, &previous_[i]);
-    }
-    ~InterruptGuard() {
-        for (std::size_t i = 0; i < signals.size(); ++i) ::sigaction(signals[i], &previous_[i], nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    static constexpr std::array<int, 3> signals = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> previous_{};
-};
 
 // The recorder is the span collector only while it lives.
 class CollectorGuard {
@@ -153,19 +128,15 @@ int capture_frames(const CaptureOptions& options);
 }
 
 int run_capture(const CaptureOptions& options) {
-    int signal = 0;
+    // Ctrl-C, a kill or a closed terminal are only noted while a capture
+    // runs, from before the first scratch file exists; the capture cleans up
+    // and then lets the noted signal end the process as it would have, so the
+    // shell sees the usual status.
     const int status = [&] {
-        const InterruptGuard guard;
-        const int result = capture_frames(options);
-        signal = interrupted.load();
-        return result;
+        const interrupt::Guard guard;
+        return capture_frames(options);
     }();
-    // Cleaned up: the noted signal now ends the process as it would have,
-    // so the shell sees the usual status.
-    if (signal != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
+    interrupt::reraise_noted();
     return status;
 }
 
@@ -235,11 +206,11 @@ int capture_frames(const CaptureOptions& options) {
             (void)main::simulate_pass(sources, demo, clock);
         }
     }
-    if (!failed && interrupted.load() == 0) {
+    if (!failed && interrupt::noted() == 0) {
         if (auto drained = readback.drain(sink); !drained) failed = drained.error();
     }
     collecting.reset();
-    const bool stopped = interrupted.load() != 0;
+    const bool stopped = interrupt::noted() != 0;
     if (progress && !failed && !stopped) progress->finish();
     // An updating progress line is still open on a terminal: end it first.
     const char* line_break = progress && ::isatty(STDERR_FILENO) != 0 && (failed || stopped) ? "\n" : "";
@@ -263,7 +234,7 @@ int capture_frames(const CaptureOptions& options) {
     }
     // Finishing the video can take a while: an interruption meanwhile still
     // leaves nothing behind.
-    if (auto finished = outputs->finish(&interrupted); !finished) {
+    if (auto finished = outputs->finish(&interrupt::noted_flag()); !finished) {
         if (options.trace) std::remove(options.trace->c_str());
         fmt::print(stderr, "orvel-capture: {}\n", finished.error());
         return exit_failure;

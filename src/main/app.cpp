@@ -2,6 +2,7 @@
 
 #include "audio/audio.hpp"
 #include "core/fatal.hpp"
+#include "core/interrupt.hpp"
 #include "core/text_form.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
@@ -28,7 +29,8 @@ public:
     LiveSources(const window::Glfw& glfw, const window::Window& window, const audio::MusicPlayer& player)
         : glfw_(glfw), window_(window), player_(player) {}
 
-    bool should_close() override { return window_.should_close(); }
+    // A noted Ctrl-C, SIGTERM or SIGHUP ends the run as a close request does.
+    bool should_close() override { return window_.should_close() || interrupt::noted() != 0; }
     void poll_events() override { glfw_.poll_events(); }
     std::chrono::nanoseconds music_position() override { return player_.position(); }
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
@@ -60,6 +62,9 @@ void run() {
     // window, GLFW, player, output.
     auto output = audio::AudioOutput::open_default();
     if (!output) fatal(output.error().text());
+    // Anything thrown from here on unwinds past this first: the output then
+    // stays quiet instead of announcing a normal close.
+    const StopOnUnwind unwinding;
     auto player = audio::MusicPlayer::play(*output, assets::music());
     if (!player) fatal(player.error().text());
 

@@ -18,9 +18,15 @@ constinit thread_local std::uint64_t allocations = 0;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
+// As the library's own forms do: a failed request asks the new-handler, which
+// makes room, throws or ends the program, and only without one throws here.
 void* allocate_or_throw(std::size_t size, std::size_t alignment) {
-    if (void* memory = allocate(size, alignment)) return memory;
-    throw std::bad_alloc();
+    while (true) {
+        if (void* memory = allocate(size, alignment)) return memory;
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
 }
 constexpr std::size_t plain = alignof(std::max_align_t);
 constexpr std::size_t align(std::align_val_t a) { return static_cast<std::size_t>(a); }

@@ -1,0 +1,191 @@
+#include "audio/audio.hpp"
+#include "core/fatal.hpp"
+#include "core/interrupt.hpp"
+#include "main/entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// The entry point's contract, seen from outside a process: what it writes to
+// standard error and how the process ends. Each case runs in a forked child,
+// since a fatal stop or a signal belongs to the whole process.
+namespace {
+
+using namespace std::chrono_literals;
+using orvel::audio::audio_output_closing_notice;
+
+// A device that takes everything at once: enough for a real output whose
+// destructor announces a normal close.
+class SilentDevice final : public orvel::audio::PcmDevice {
+public:
+    [[nodiscard]] orvel::audio::PcmFormat format() const noexcept override { return {48000, 2, 480, 2880}; }
+    std::expected<std::size_t, orvel::audio::PcmFailure> wait_writable(std::chrono::milliseconds) override {
+        std::this_thread::sleep_for(1ms);
+        return 480;
+    }
+    std::expected<std::size_t, orvel::audio::PcmFailure> write(std::span<const float> interleaved) override {
+        return interleaved.size() / 2;
+    }
+    std::expected<orvel::audio::PcmTiming, orvel::audio::PcmFailure> timing() override {
+        return orvel::audio::PcmTiming{0, std::chrono::steady_clock::now()};
+    }
+    bool recover(orvel::audio::PcmFailure) override { return true; }
+    void drop() noexcept override {}
+};
+
+orvel::audio::AudioOutput open_output() {
+    auto output = orvel::audio::AudioOutput::open_with(std::make_unique<SilentDevice>());
+    if (!output) std::abort();
+    return std::move(*output);
+}
+
+struct Outcome {
+    int exit_code = -1; // -1 when a signal ended the child
+    int signal = 0;
+    std::string err;
+};
+
+Outcome run_in_child(void (*body)()) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe_fds[1], STDERR_FILENO);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        const int status = orvel::main::run_program(body);
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    ::close(pipe_fds[1]);
+    Outcome outcome;
+    char buffer[512];
+    for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) outcome.err.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_fds[0]);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    if (WIFEXITED(raw)) outcome.exit_code = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
+    return outcome;
+}
+
+// What operator new does when the heap has nothing left. A sanitized build's
+// allocator reports an impossible request itself instead of failing it, so
+// there the failure goes straight to the installed handler.
+void fail_an_allocation() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+#else
+    // Kept where the optimiser cannot see it unused, so the request is made.
+    static void* volatile kept = nullptr;
+    volatile std::size_t impossible = std::size_t{1} << 62;
+    kept = ::operator new(impossible);
+    ::operator delete(kept);
+#endif
+}
+
+// Waits, as the frame loop does, until the noted signal reads as a close request.
+void wait_for_the_note() {
+    for (int i = 0; i < 2000 && orvel::interrupt::noted() == 0; ++i) std::this_thread::sleep_for(1ms);
+    if (orvel::interrupt::noted() == 0) throw std::runtime_error("the signal was not noted");
+}
+
+TEST(Entry, EveryEndingExplainsItselfOnce) {
+    const std::string closing = std::string(audio_output_closing_notice) + "\n";
+    const struct {
+        const char* what;
+        void (*body)();
+        int exit_code;
+        std::string err;
+    } cases[] = {
+        {"a normal close", [] { auto output = open_output(); }, 0, closing},
+        {"a fatal stop",
+         [] {
+             auto output = open_output();
+             orvel::fatal("the demo cannot go on");
+         },
+         1, "the demo cannot go on\n"},
+        {"an allocation failure",
+         [] {
+             auto output = open_output();
+             fail_an_allocation();
+         },
+         1, "out of memory\n"},
+        {"a bad_alloc thrown without the handler", [] { throw std::bad_alloc(); }, 1, "out of memory\n"},
+        {"another exception, past the unwinding mark",
+         [] {
+             auto output = open_output();
+             const orvel::StopOnUnwind unwinding;
+             throw std::runtime_error("a surprise");
+         },
+         1, "unexpected error: a surprise\n"},
+        {"something that is not an exception", [] { throw 42; }, 1, "unexpected error\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_in_child(c.body);
+        EXPECT_EQ(outcome.signal, 0) << c.what;
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(outcome.err, c.err) << c.what;
+    }
+}
+
+// The signal is noted, the body finishes and releases as for a close
+// request (the output announces its close), then the signal ends the process.
+TEST(Entry, InterruptsEndTheRunThenTheProcess) {
+    const std::string closing = std::string(audio_output_closing_notice) + "\n";
+    const struct {
+        int signal;
+        void (*body)();
+    } cases[] = {
+        {SIGINT,
+         [] {
+             auto output = open_output();
+             ::kill(::getpid(), SIGINT);
+             wait_for_the_note();
+         }},
+        {SIGTERM,
+         [] {
+             auto output = open_output();
+             ::kill(::getpid(), SIGTERM);
+             wait_for_the_note();
+         }},
+        {SIGHUP,
+         [] {
+             auto output = open_output();
+             ::kill(::getpid(), SIGHUP);
+             wait_for_the_note();
+         }},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_in_child(c.body);
+        EXPECT_EQ(outcome.signal, c.signal) << strsignal(c.signal) << ": exit code " << outcome.exit_code;
+        EXPECT_EQ(outcome.err, closing) << strsignal(c.signal);
+    }
+}
+
+// A failed run keeps its failure status even when a signal came too.
+TEST(Entry, AFailureAfterAnInterruptStillReportsTheFailure) {
+    const Outcome outcome = run_in_child([] {
+        ::kill(::getpid(), SIGTERM);
+        wait_for_the_note();
+        orvel::fatal("release failed");
+    });
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err, "release failed\n");
+}
+
+} // namespace
