@@ -1,0 +1,99 @@
+#include "audio/audio.hpp"
+#include "e2e/child_process.hpp"
+#include "e2e/x_desktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+// How the running program ends when the user or the system stops it: each
+// row ends in the usual way for its cause, releases everything as a close
+// request does (the audio output announces its close last), and never hangs.
+// The time from the fault to the exit is printed for each row.
+namespace {
+
+using namespace std::chrono_literals;
+using orvel::testing::ChildProcess;
+using orvel::testing::XDesktop;
+using Clock = std::chrono::steady_clock;
+
+std::optional<unsigned long> wait_for_window(const XDesktop& desktop, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (auto window = desktop.find_window("Orvel")) return window;
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+enum class When { StartUp, MidRun };
+
+struct Row {
+    const char* what;
+    When when;
+    std::function<void(const XDesktop&, unsigned long window, const ChildProcess&)> fault;
+    int status; // the shell's view: 128 + signal for a re-raised signal
+};
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || std::getenv("PULSE_SERVER") == nullptr)
+            GTEST_SKIP() << "runs inside scripts/vdesk only";
+    }
+};
+
+TEST_F(Faults, StopRequestsEndTheRunInOrderAndNeverHang) {
+    const auto close = [](const XDesktop& desktop, unsigned long window, const ChildProcess&) {
+        desktop.request_close(window);
+    };
+    const auto signal = [](int number) {
+        return [number](const XDesktop&, unsigned long, const ChildProcess& demo) { demo.send(number); };
+    };
+    const Row rows[] = {
+        {"close request during start-up", When::StartUp, close, 0},
+        {"close request mid-run", When::MidRun, close, 0},
+        {"SIGINT during start-up", When::StartUp, signal(SIGINT), 128 + SIGINT},
+        {"SIGINT mid-run", When::MidRun, signal(SIGINT), 128 + SIGINT},
+        {"SIGTERM mid-run", When::MidRun, signal(SIGTERM), 128 + SIGTERM},
+        {"SIGHUP mid-run", When::MidRun, signal(SIGHUP), 128 + SIGHUP},
+    };
+    const std::string closing = std::string(orvel::audio::audio_output_closing_notice) + "\n";
+    XDesktop desktop;
+    for (const Row& row : rows) {
+        ChildProcess demo({ORVEL_BINARY}, {});
+        // Start-up: the window exists but the set-up behind it (shaders,
+        // mesh, first frame) is still running.
+        const auto window = wait_for_window(desktop, 20s);
+        ASSERT_TRUE(window.has_value()) << row.what << ": no window" << demo.err();
+        if (row.when == When::MidRun) {
+            ASSERT_TRUE(demo.wait_for_stdout("Program: ", 20s)) << row.what << demo.err();
+            std::this_thread::sleep_until(demo.started() + 4s);
+        }
+        const auto fault_at = Clock::now();
+        row.fault(desktop, *window, demo);
+        const auto status = demo.wait_for_exit(20s);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fault_at);
+        ASSERT_TRUE(status.has_value()) << row.what << ": still running 20 s after the fault";
+        std::cout << "fault table: " << row.what << ": exit " << *status << " after " << took.count()
+                  << " ms\n";
+        RecordProperty(row.what, std::to_string(took.count()) + " ms");
+
+        EXPECT_EQ(*status, row.status) << row.what << "\n" << demo.err();
+        // Released as for a close request: the whole set-up ran and printed,
+        // and the output closed last, announcing it, with nothing else said.
+        EXPECT_NE(demo.out().find("Program: LinkedProgram"), std::string::npos) << row.what;
+        EXPECT_EQ(demo.err(), closing) << row.what;
+        // The window went with the process.
+        EXPECT_FALSE(desktop.find_window("Orvel").has_value()) << row.what;
+    }
+}
+
+} // namespace
