@@ -12,7 +12,8 @@
 //    leans towards the position being ahead.
 // Run inside the virtual desktop: scripts/vdesk -- build/release/bench/audio_clock_bench
 // (--play-seconds=N changes the 15 s of playback). Then the clock's own costs
-// are measured as ordinary benchmarks.
+// are measured as ordinary benchmarks. The jitter and offset figures also go
+// into the context of the JSON output (--benchmark_out).
 #include "audio/audio.hpp"
 #include "audio/converter.hpp"
 #include "audio/playback_clock.hpp"
@@ -339,6 +340,11 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
     fmt::print("recording: {} blocks located in the track bit for bit, {} left out\n", offsets.size(), inexact);
     fmt::print("offset position − played by the sink: median {:+.2f} ms, lowest {:+.2f} ms, highest {:+.2f} ms\n",
                offset.median, offset.low, offset.high);
+    if (!offsets.empty()) {
+        benchmark::AddCustomContext("offset_median_ms", fmt::format("{:.3f}", offset.median));
+        benchmark::AddCustomContext("offset_low_ms", fmt::format("{:.3f}", offset.low));
+        benchmark::AddCustomContext("offset_high_ms", fmt::format("{:.3f}", offset.high));
+    }
     fmt::print("the server's own glitches (gaps or skips in the recorded track): {}, {:.1f} ms in all\n",
                glitches.size(), glitch_ms);
     return glitches;
@@ -356,6 +362,9 @@ int measure_playback(std::chrono::seconds play_for) {
     fmt::print("jitter of (Δposition − Δwall) over {} frames: RMS {:.4f} ms, 99th percentile {:.4f} ms, "
                "worst {:.4f} ms, mean {:+.4f} ms\n",
                sampled->steps.size(), jitter.rms, jitter.p99, jitter.worst, jitter.mean);
+    benchmark::AddCustomContext("jitter_rms_ms", fmt::format("{:.4f}", jitter.rms));
+    benchmark::AddCustomContext("jitter_p99_ms", fmt::format("{:.4f}", jitter.p99));
+    benchmark::AddCustomContext("jitter_worst_ms", fmt::format("{:.4f}", jitter.worst));
     const Stats lag = stats_of(sampled->lags);
     fmt::print("wall time since play() minus position: median {:.2f} ms (from {:.2f} to {:.2f} ms)\n", lag.median,
                lag.low, lag.high);

@@ -7,12 +7,21 @@
 //   (b) the ring section: sixteen rings of 8k instances (1088) plus one
 //       flamingo, every ring changing every frame (the demo's timeline)
 //   (c) 10 000 static nodes in 10 batches, nothing changing
+//
+// Then the whole demo frame, section by section of the show (BM_DemoFrame):
+// the demo's own rendering set-up (Demo::create) on the counting table and
+// the frame loop's own pass (run_pass: poll, clock, timeline, clear, passes,
+// render, swap) at 60 frames per second of music from 0 s, with a seeded
+// random source.
 
 #include "allocation_counter.hpp"
 #include "bench_clock.hpp"
 #include "opengl/gl.hpp"
 #include "renderer/camera.hpp"
 #include "renderer/renderer.hpp"
+#include "main/assets.hpp"
+#include "main/beat_clock.hpp"
+#include "main/demo.hpp"
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
 #include "main/timeline.hpp"
@@ -22,11 +31,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -51,6 +68,12 @@ struct GlCounts {
 };
 GlCounts counts;
 GLuint next_name = 1;
+// Whether the programs linked report what the demo's own program does: one
+// sampler uniform "u_Albedo" and the block "FrameData". Otherwise they
+// report no uniforms and no block.
+bool demo_program = false;
+// Where a mapped buffer's store is written; large enough for the demo's model.
+std::array<std::byte, 1 << 20> mapped_store;
 
 template <typename Sig>
 struct Counting;
@@ -79,13 +102,48 @@ orvel::opengl::GlFunctions counting_table() {
         ++counts.calls;
         *value = 32;
     };
-    table.GetProgramiv = [](GLuint, GLenum, GLint* value) {
+    table.CreateTextures = [](GLenum, GLsizei n, GLuint* names) {
+        ++counts.calls;
+        for (GLsizei i = 0; i < n; ++i) names[i] = next_name++;
+    };
+    table.CreateShader = [](GLenum) -> GLuint {
+        ++counts.calls;
+        return next_name++;
+    };
+    table.CreateProgram = []() -> GLuint {
+        ++counts.calls;
+        return next_name++;
+    };
+    table.GetShaderiv = [](GLuint, GLenum pname, GLint* value) {
+        ++counts.calls;
+        *value = pname == orvel::opengl::gl_enum::COMPILE_STATUS ? 1 : 0;
+    };
+    table.GetProgramiv = [](GLuint, GLenum pname, GLint* value) {
+        namespace gl_enum = orvel::opengl::gl_enum;
         ++counts.calls;
         *value = 0;
+        if (pname == gl_enum::LINK_STATUS) *value = 1;
+        if (demo_program && pname == gl_enum::ACTIVE_UNIFORMS) *value = 1;
+        if (demo_program && pname == gl_enum::ACTIVE_UNIFORM_MAX_LENGTH) *value = 16;
+    };
+    table.GetActiveUniform = [](GLuint, GLuint, GLsizei buf_size, GLsizei* length, GLint* size, GLenum* type,
+                                char* name) {
+        ++counts.calls;
+        constexpr std::string_view albedo = "u_Albedo";
+        const auto written = std::min<std::size_t>(albedo.size(), static_cast<std::size_t>(buf_size - 1));
+        std::memcpy(name, albedo.data(), written);
+        name[written] = '\0';
+        *length = static_cast<GLsizei>(written);
+        *size = 1;
+        *type = 0x8B5E;  // GL_SAMPLER_2D
     };
     table.GetUniformBlockIndex = [](GLuint, const char*) -> GLuint {
         ++counts.calls;
-        return orvel::opengl::gl_enum::INVALID_INDEX;
+        return demo_program ? 0 : orvel::opengl::gl_enum::INVALID_INDEX;
+    };
+    table.MapBuffer = [](GLenum, GLenum) -> void* {
+        ++counts.calls;
+        return mapped_store.data();
     };
     table.BufferData = [](GLenum, GLsizeiptr size, const void* data, GLenum) {
         ++counts.calls;
@@ -244,6 +302,167 @@ void BM_RenderOnlyStatic(benchmark::State& state) {
     state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RenderOnlyStatic)->UseManualTime()->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);
+
+// The show's sections, each from the beat it starts at (the first from the
+// start of the music); the fade runs on to the end of the run.
+struct Section {
+    const char* name;
+    float from_beat;
+};
+constexpr std::array<Section, 6> sections{{{"two_flamingos", -std::numeric_limits<float>::infinity()},
+                                           {"row", 32.0F},
+                                           {"rings", 64.0F},
+                                           {"jumps", 128.0F},
+                                           {"lone_flamingo", 192.0F},
+                                           {"fade", 200.0F}}};
+
+constexpr int show_rate = 60;
+constexpr int show_frames = static_cast<int>(orvel::main::run_seconds) * show_rate;
+// The first frame of a section makes what the structure change at its start
+// calls for (the row's modifiers, the rings, their removal) and rebuilds the
+// draw list; the second may still grow the second instance buffer of a new
+// modifier stack, which reaches full size at the stack's second evaluation.
+// The rest are the section's warm frames.
+constexpr int entry_frames = 2;
+
+constexpr std::chrono::nanoseconds frame_period{1'000'000'000 / show_rate};
+
+float show_time(int frame) { return static_cast<float>(frame) / static_cast<float>(show_rate); }
+
+std::size_t section_of(int frame) {
+    const float beat = orvel::main::beat_at(show_time(frame));
+    std::size_t section = 0;
+    while (section + 1 < sections.size() && beat >= sections[section + 1].from_beat) ++section;
+    return section;
+}
+
+// Frames [first, end) of a section.
+struct FrameRange {
+    int first = 0;
+    int end = 0;
+};
+
+FrameRange frames_of(std::size_t section) {
+    FrameRange range{show_frames, show_frames};
+    for (int frame = 0; frame < show_frames; ++frame) {
+        if (section_of(frame) != section) continue;
+        range.first = std::min(range.first, frame);
+        range.end = frame + 1;
+    }
+    return range;
+}
+
+// Music time and a monotonic clock stepping one frame at a time: frame n is
+// drawn for music time n / 60 s, one frame period after the one before.
+class SteppedSources final : public orvel::main::FrameSources {
+public:
+    void at(int frame) noexcept {
+        music_ = std::chrono::nanoseconds(std::int64_t{1'000'000'000} * frame / show_rate);
+        instant_ = std::chrono::steady_clock::time_point{} + frame_period * (frame + 1);
+    }
+    bool should_close() override { return false; }
+    void poll_events() override {}
+    std::chrono::nanoseconds music_position() override { return music_; }
+    std::chrono::steady_clock::time_point now() override { return instant_; }
+    void swap_buffers() override {}
+    orvel::window::FramebufferSize framebuffer_size() override { return {1920, 1080}; }
+
+private:
+    std::chrono::nanoseconds music_{0};
+    std::chrono::steady_clock::time_point instant_{};
+};
+
+// Installs the counting table with the demo's program answers for as long as
+// it lives.
+class DemoGl {
+public:
+    DemoGl() { demo_program = true; }
+    ~DemoGl() { demo_program = false; }
+    DemoGl(const DemoGl&) = delete;
+    DemoGl& operator=(const DemoGl&) = delete;
+
+private:
+    CountingGl gl_;
+};
+
+// One section of the show, one frame per iteration: the demo is built and
+// run from the first frame of the show up to the section's warm frames, which
+// are then timed (thread CPU time of the whole pass) and counted. Counters:
+// allocs/frame, max_allocs and allocating_frames over the warm frames,
+// allocs_1st and allocs_2nd in the section's first two frames, GL calls and
+// bytes per warm frame, and the nodes at the section's end.
+void BM_DemoFrame(benchmark::State& state, std::size_t section) {
+    const FrameRange range = frames_of(section);
+    const DemoGl gl;
+    namespace assets = orvel::main::assets;
+    orvel::main::SeededBits random(1);
+    orvel::main::Demo demo = orvel::main::Demo::create(
+        {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, 1920, 1080,
+        [](std::string_view) {}, random);
+    orvel::main::FrameClock clock{.previous = std::chrono::steady_clock::time_point{}};
+    SteppedSources sources;
+    int frame = 0;
+    auto pass = [&] {
+        sources.at(frame);
+        (void)orvel::main::run_pass(sources, demo, clock);
+        ++frame;
+    };
+
+    while (frame < range.first) pass();
+    std::array<std::uint64_t, entry_frames> entry_allocations{};
+    for (std::uint64_t& made : entry_allocations) {
+        const std::uint64_t allocated = orvel::testing::allocations_on_this_thread();
+        pass();
+        made = orvel::testing::allocations_on_this_thread() - allocated;
+    }
+
+    std::uint64_t allocations = 0;
+    std::uint64_t most = 0;
+    int allocating_frames = 0;
+    GlCounts totals;
+    for (auto _ : state) {
+        const GlCounts before = counts;
+        const std::uint64_t allocated = orvel::testing::allocations_on_this_thread();
+        const double start = thread_seconds();
+        pass();
+        const double elapsed = thread_seconds() - start;
+        const std::uint64_t made = orvel::testing::allocations_on_this_thread() - allocated;
+        allocations += made;
+        most = std::max(most, made);
+        if (made != 0) ++allocating_frames;
+        totals.calls += counts.calls - before.calls;
+        totals.bytes += counts.bytes - before.bytes;
+        state.SetIterationTime(elapsed);
+    }
+    if (frame != range.end) {
+        state.SkipWithError(fmt::format("ran to frame {}, the section ends at {}", frame, range.end).c_str());
+        return;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["first_frame"] = static_cast<double>(range.first);
+    state.counters["nodes"] = static_cast<double>(demo.scene().order().size());
+    state.counters["allocs_1st"] = static_cast<double>(entry_allocations[0]);
+    state.counters["allocs_2nd"] = static_cast<double>(entry_allocations[1]);
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+    state.counters["max_allocs"] = static_cast<double>(most);
+    state.counters["allocating_frames"] = static_cast<double>(allocating_frames);
+    state.counters["gl_calls/frame"] = static_cast<double>(totals.calls) / frames;
+    state.counters["bytes/frame"] = static_cast<double>(totals.bytes) / frames;
+}
+
+// Every section runs exactly its own warm frames, so the counts cover the
+// whole of it and no frame of the next.
+[[maybe_unused]] const bool demo_frames_registered = [] {
+    for (std::size_t section = 0; section < sections.size(); ++section) {
+        const FrameRange range = frames_of(section);
+        benchmark::RegisterBenchmark(fmt::format("BM_DemoFrame/{}", sections[section].name).c_str(), BM_DemoFrame,
+                                     section)
+            ->Iterations(range.end - range.first - entry_frames)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 } // namespace
 

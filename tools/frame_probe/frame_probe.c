@@ -1,11 +1,25 @@
 // Preloaded into the demo (LD_PRELOAD) to measure it from inside without
 // changing it: the time from process start to the first presented frame, and
-// the frame rate over the run. Prints one line to standard error at exit.
+// the frame rate over the run. Prints its lines to standard error at exit:
+// the frame rate, then the start-up broken into its steps, as milliseconds
+// since the probe loaded:
+//   window asked, window made    glfwCreateWindow entered and returned
+//   shaders from, linked         first glCompileShader entered, last
+//                                glLinkProgram returned (the GL table comes
+//                                through glfwGetProcAddress, so the probe
+//                                hands back timing wrappers)
+//   first pass                   the first glfwPollEvents after the window,
+//                                which opens the frame loop's first pass
+//   first swap from, to          the first glfwSwapBuffers entered and returned
 //
 // With ORVEL_FRAME_LOG=FILE it also writes one line per presented frame:
 // the wall time of the swap (seconds since the probe loaded) and the music
 // time, frame delta and beat the frame was drawn for, read from the 240-byte
 // per-frame uniform block as the program uploads it (u_Time at byte 224).
+//
+// With ORVEL_PROBE_FRAMES=N it asks the window to close once N frames are
+// presented, as a click on its close button would, so a measurement of the
+// start-up need not wait for the whole run.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stddef.h>
@@ -15,8 +29,10 @@
 #include <time.h>
 
 struct GLFWwindow;
+struct GLFWmonitor;
 typedef void (*GlProc)(void);
 typedef void (*BufferSubDataFn)(unsigned target, ptrdiff_t offset, ptrdiff_t size, const void* data);
+typedef void (*ObjectFn)(unsigned object);
 
 static double loaded_at;
 static double first_swap_at = -1.0;
@@ -25,6 +41,18 @@ static long swaps;
 static FILE* frame_log;
 static BufferSubDataFn real_buffer_sub_data;
 static float frame_time[3];
+
+// Start-up instants, seconds since the epoch of CLOCK_MONOTONIC; negative
+// until seen.
+static double window_asked_at = -1.0;
+static double window_made_at = -1.0;
+static double compile_from = -1.0;
+static double linked_at = -1.0;
+static double first_pass_at = -1.0;
+static double first_swap_from = -1.0;
+static ObjectFn real_compile_shader;
+static ObjectFn real_link_program;
+static long close_after_frames;
 
 static double now_seconds(void) {
     struct timespec ts;
@@ -36,6 +64,8 @@ __attribute__((constructor)) static void probe_start(void) {
     loaded_at = now_seconds();
     const char* path = getenv("ORVEL_FRAME_LOG");
     if (path != NULL && path[0] != '\0') frame_log = fopen(path, "w");
+    const char* frames = getenv("ORVEL_PROBE_FRAMES");
+    if (frames != NULL) close_after_frames = strtol(frames, NULL, 10);
 }
 
 static void probe_buffer_sub_data(unsigned target, ptrdiff_t offset, ptrdiff_t size, const void* data) {
@@ -46,20 +76,57 @@ static void probe_buffer_sub_data(unsigned target, ptrdiff_t offset, ptrdiff_t s
     real_buffer_sub_data(target, offset, size, data);
 }
 
+static void probe_compile_shader(unsigned shader) {
+    if (compile_from < 0.0) compile_from = now_seconds();
+    real_compile_shader(shader);
+}
+
+static void probe_link_program(unsigned program) {
+    real_link_program(program);
+    linked_at = now_seconds();
+}
+
 GlProc glfwGetProcAddress(const char* name) {
     static GlProc (*real)(const char*);
     if (real == NULL) *(void**)(&real) = dlsym(RTLD_NEXT, "glfwGetProcAddress");
     GlProc proc = real(name);
-    if (frame_log != NULL && proc != NULL && strcmp(name, "glBufferSubData") == 0) {
+    if (proc == NULL) return proc;
+    if (frame_log != NULL && strcmp(name, "glBufferSubData") == 0) {
         real_buffer_sub_data = (BufferSubDataFn)proc;
         return (GlProc)probe_buffer_sub_data;
     }
+    if (strcmp(name, "glCompileShader") == 0) {
+        real_compile_shader = (ObjectFn)proc;
+        return (GlProc)probe_compile_shader;
+    }
+    if (strcmp(name, "glLinkProgram") == 0) {
+        real_link_program = (ObjectFn)proc;
+        return (GlProc)probe_link_program;
+    }
     return proc;
+}
+
+struct GLFWwindow* glfwCreateWindow(int width, int height, const char* title, struct GLFWmonitor* monitor,
+                                    struct GLFWwindow* share) {
+    static struct GLFWwindow* (*real)(int, int, const char*, struct GLFWmonitor*, struct GLFWwindow*);
+    if (real == NULL) *(void**)(&real) = dlsym(RTLD_NEXT, "glfwCreateWindow");
+    if (window_asked_at < 0.0) window_asked_at = now_seconds();
+    struct GLFWwindow* window = real(width, height, title, monitor, share);
+    if (window_made_at < 0.0 && window != NULL) window_made_at = now_seconds();
+    return window;
+}
+
+void glfwPollEvents(void) {
+    static void (*real)(void);
+    if (real == NULL) *(void**)(&real) = dlsym(RTLD_NEXT, "glfwPollEvents");
+    if (first_pass_at < 0.0 && window_made_at >= 0.0) first_pass_at = now_seconds();
+    real();
 }
 
 void glfwSwapBuffers(struct GLFWwindow* window) {
     static void (*real)(struct GLFWwindow*);
     if (real == NULL) *(void**)(&real) = dlsym(RTLD_NEXT, "glfwSwapBuffers");
+    if (first_swap_from < 0.0) first_swap_from = now_seconds();
     real(window);
     const double at = now_seconds();
     if (first_swap_at < 0.0) first_swap_at = at;
@@ -69,7 +136,15 @@ void glfwSwapBuffers(struct GLFWwindow* window) {
         fprintf(frame_log, "%.6f %.6f %.6f %.6f\n", at - loaded_at, (double)frame_time[0], (double)frame_time[1],
                 (double)frame_time[2]);
     }
+    if (close_after_frames > 0 && swaps == close_after_frames) {
+        void (*set_should_close)(struct GLFWwindow*, int);
+        *(void**)(&set_should_close) = dlsym(RTLD_DEFAULT, "glfwSetWindowShouldClose");
+        if (set_should_close != NULL) set_should_close(window, 1);
+    }
 }
+
+// Milliseconds since the probe loaded, or -1 for an instant never seen.
+static double since_start_ms(double at) { return at < 0.0 ? -1.0 : (at - loaded_at) * 1e3; }
 
 __attribute__((destructor)) static void probe_report(void) {
     if (frame_log != NULL) fclose(frame_log);
@@ -80,4 +155,10 @@ __attribute__((destructor)) static void probe_report(void) {
     const double span = last_swap_at - first_swap_at;
     fprintf(stderr, "frame_probe: first frame presented %.1f ms after start; %ld frames, %.1f frames/s\n",
             (first_swap_at - loaded_at) * 1e3, swaps, span > 0.0 ? (double)(swaps - 1) / span : 0.0);
+    fprintf(stderr,
+            "frame_probe: start-up ms: window asked %.2f, window made %.2f, shaders from %.2f, linked %.2f, "
+            "first pass %.2f, first swap from %.2f to %.2f\n",
+            since_start_ms(window_asked_at), since_start_ms(window_made_at), since_start_ms(compile_from),
+            since_start_ms(linked_at), since_start_ms(first_pass_at), since_start_ms(first_swap_from),
+            since_start_ms(first_swap_at));
 }
