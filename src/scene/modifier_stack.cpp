@@ -2,6 +2,8 @@
 
 #include "core/fatal.hpp"
 
+#include <algorithm>
+
 namespace orvel::scene {
 
 namespace {
@@ -24,6 +26,12 @@ void ModifierStack::evaluate() {
         slot.modifier->apply(instances_, scratch_);
         instances_.swap(scratch_);
     }
+    // Which buffer ends up holding the list alternates with the slot count;
+    // giving both the room of the larger makes the next evaluation of the
+    // same stack allocation-free, not only the one after it.
+    const std::size_t room = std::max(instances_.capacity(), scratch_.capacity());
+    instances_.reserve(room);
+    scratch_.reserve(room);
     evaluated_count_ = instance_count();
 }
 

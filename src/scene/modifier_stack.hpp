@@ -49,8 +49,9 @@ public:
     // reports the count falling back to the single identity.
     void clear() noexcept;
 
-    // Recomputes the instance list, reusing the two buffers: once both have
-    // grown to the largest intermediate list, evaluation does not allocate.
+    // Recomputes the instance list, reusing the two buffers: both keep the
+    // room of the largest list so far, so evaluating the same stack again
+    // does not allocate.
     // For a spawned node only `Scene::update` calls it, since that is what
     // stamps the node and reports a changed count to the renderer.
     void evaluate();

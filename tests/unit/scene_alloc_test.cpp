@@ -110,8 +110,8 @@ TEST(SceneAllocation, WarmRingFrameDoesNotAllocate) {
         show.frame();
         EXPECT_GT(cold.count(), 0U);
     }
-    show.frame();  // the second buffer of each stack reaches full size
-
+    // From the second frame on: both buffers of each stack got their room
+    // in the first.
     for (int frame = 0; frame < 3; ++frame) {
         const CountAllocations warm;
         show.frame();
