@@ -150,6 +150,12 @@ std::string scratch(const std::string& name) {
     return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
 }
 
+// How long the waits for the program may take before it counts as hung:
+// start-up, a close request and a refused start take about a second even on
+// a loaded machine (tools/frame_probe measures the start-up), so only a hang
+// reaches this.
+constexpr auto hang_guard = 60s;
+
 std::optional<unsigned long> wait_for_window(const XDesktop& desktop, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -162,6 +168,34 @@ std::optional<unsigned long> wait_for_window(const XDesktop& desktop, std::chron
 bool near(Rgb got, Rgb want) {
     return std::abs(got.red - want.red) <= 2 && std::abs(got.green - want.green) <= 2 &&
            std::abs(got.blue - want.blue) <= 2;
+}
+
+// The screen stays black until beat 0, 1.875 s into the music, and the sky
+// then fades in over one beat, so a sky tint at a corner first shows a music
+// time of at least 1.875 s; the window's background before its first frame
+// is never sky-tinted. Never seen early; late by a poll and a frame, or more
+// when the first frame itself comes after beat 0.
+constexpr auto beat_zero = 1875ms;
+
+bool sky_tinted(Rgb p) { return p.green >= 8 && p.blue >= p.green && p.red < p.green; }
+
+// The wall-clock moment of music time 0, or a little after it. Looks timed
+// from it follow the music however long the start-up took: a slow start
+// makes them no earlier in the music, where timing them from the program's
+// start made them earlier by the whole start-up.
+std::optional<std::chrono::steady_clock::time_point> music_start(const XDesktop& desktop) {
+    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (sky_tinted(desktop.pixel(0, 0))) return std::chrono::steady_clock::now() - beat_zero;
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+// How long after the program's start something was seen, for the log.
+long long ms_since(const ChildProcess& demo) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - demo.started())
+        .count();
 }
 
 constexpr int screen_width = 1920;
@@ -200,10 +234,11 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
 
     XDesktop desktop;
     ChildProcess demo({ORVEL_BINARY}, {});
-    ASSERT_TRUE(demo.wait_for_stdout(expected_stdout, 20s)) << demo.out() << demo.err();
+    ASSERT_TRUE(demo.wait_for_stdout(expected_stdout, hang_guard)) << demo.out() << demo.err();
 
-    const auto window = wait_for_window(desktop, 10s);
+    const auto window = wait_for_window(desktop, hang_guard);
     ASSERT_TRUE(window.has_value());
+    std::cout << "window seen " << ms_since(demo) << " ms after the start\n";
 
     // The music started before the window, so wall time since the start
     // bounds the music time from above: a frame grabbed before 1.7 s is
@@ -223,7 +258,10 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     // centre, the full-fade clear colour at the corners. Only the middle
     // third is read in one piece, to keep the grab short while the music
     // plays and is recorded.
-    std::this_thread::sleep_until(demo.started() + 5s);
+    const auto music_zero = music_start(desktop);
+    ASSERT_TRUE(music_zero.has_value()) << "the sky never faded in";
+    std::cout << "sky first seen " << ms_since(demo) << " ms after the start\n";
+    std::this_thread::sleep_until(*music_zero + 5s);
     const ScreenImage middle =
         desktop.grab(screen_width / 3, screen_height / 3, screen_width / 3, screen_height / 3);
     EXPECT_GT(pink_share(middle), 0.2) << "pinkish share of the middle third of the screen";
@@ -235,7 +273,7 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     }
 
     desktop.request_close(*window);
-    const auto status = demo.wait_for_exit(10s);
+    const auto status = demo.wait_for_exit(hang_guard);
     ASSERT_TRUE(status.has_value()) << "no exit after a close request";
     EXPECT_EQ(*status, 0) << demo.err();
     EXPECT_EQ(demo.out(), expected_stdout);
@@ -244,7 +282,7 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
 
     std::this_thread::sleep_for(300ms);
     recorder.interrupt();
-    ASSERT_TRUE(recorder.wait_for_exit(5s).has_value());
+    ASSERT_TRUE(recorder.wait_for_exit(hang_guard).has_value());
     const auto track = orvel::testing::decode_ogg_file(ORVEL_SOURCE_DIR "/assets/music.ogg", 8.0);
     const auto heard = orvel::testing::read_raw_s16(recording);
     const auto alignment = orvel::testing::align(track, heard, 64, 2400, 48000 * 5);
@@ -296,14 +334,17 @@ double changed_share(const ScreenImage& a, const ScreenImage& b) {
 }
 
 // The whole run, watched at music times well inside each section of the
-// timeline (the music starts before the window, so wall time since the start
-// runs a little ahead of the music time). Each look grabs the screen's middle
-// band, full width and a third of the height, and judges it by statistics.
+// timeline, timed from the moment the sky first shows. Each look grabs the
+// screen's middle band, full width and a third of the height, and judges it
+// by statistics.
 TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     XDesktop desktop;
     ChildProcess demo({ORVEL_BINARY}, {});
+    const auto music_zero = music_start(desktop);
+    ASSERT_TRUE(music_zero.has_value()) << "the sky never faded in";
+    std::cout << "sky first seen " << ms_since(demo) << " ms after the start\n";
     auto band_at = [&](std::chrono::milliseconds at) {
-        std::this_thread::sleep_until(demo.started() + at);
+        std::this_thread::sleep_until(*music_zero + at);
         return desktop.grab(0, screen_height / 3, screen_width, screen_height / 3);
     };
     auto report = [](const char* what, const BandStats& stats) {
@@ -348,9 +389,12 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     const BandStats faded = report("faded", band_stats(band_at(101500ms)));
     EXPECT_GT(faded.dark, 0.99) << "black after the fade";
 
-    const auto status = demo.wait_for_exit(150s);
+    // It ends on its own, and not before its length: the music starts after
+    // the program, so a loaded machine can only make `took` longer. The wait
+    // for the exit is a hang guard.
+    const auto status = demo.wait_for_exit(hang_guard);
     const auto took = std::chrono::steady_clock::now() - demo.started();
-    ASSERT_TRUE(status.has_value()) << "still running after 150 s";
+    ASSERT_TRUE(status.has_value()) << "still running a minute after the fade";
     EXPECT_EQ(*status, 0) << demo.err();
     EXPECT_GE(took, 105s);
     EXPECT_EQ(demo.out(), expected_stdout);
@@ -370,7 +414,7 @@ TEST_F(Demo, StartUpFailuresStopWithAMessage) {
     };
     for (const auto& c : cases) {
         ChildProcess demo({ORVEL_BINARY}, c.environment);
-        const auto status = demo.wait_for_exit(20s);
+        const auto status = demo.wait_for_exit(hang_guard);
         ASSERT_TRUE(status.has_value()) << c.what << ": hangs";
         EXPECT_NE(*status, 0) << c.what;
         EXPECT_EQ(demo.err(), c.message) << c.what;
@@ -383,7 +427,7 @@ TEST_F(Demo, NoAudioServerStopsBeforeAnyWindow) {
     ChildProcess demo({ORVEL_BINARY}, {{"PULSE_SERVER", "unix:" + scratch("nobody-listens.sock")}});
     bool window_seen = false;
     std::optional<int> status;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
     while (!status && std::chrono::steady_clock::now() < deadline) {
         window_seen = window_seen || desktop.find_window("Orvel").has_value();
         status = demo.wait_for_exit(10ms);

@@ -1,5 +1,6 @@
 #include "scene/scene.hpp"
 
+#include "core/fatal.hpp"
 #include "core/trace.hpp"
 #include "matrix_assert.hpp"
 #include "scene/array.hpp"
@@ -9,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -212,11 +215,34 @@ TEST(SceneUpdate, ChangedTickMovesOnlyWhenSomethingIsStamped) {
     EXPECT_EQ(scene.changed_tick(), 6U);
 }
 
-TEST(SceneUpdate, CameraIsUpdatedFirst) {
+// The update pass starts with the camera: a camera that cannot be updated
+// stops the pass before the tick advances or any node is stamped.
+TEST(SceneUpdateDeathTest, CameraIsUpdatedFirst) {
     Scene scene = make_scene();
     scene.camera().transform.translation = {0, 0, 5};
     scene.update();
     EXPECT_TRUE(near(point(scene.camera().view, {0, 0, 0}), {0, 0, -5}));
+
+    // Checked in a child, since a fatal stop marks the whole process.
+    EXPECT_EXIT(
+        {
+            Scene broken = make_scene();
+            const NodeId node = broken.spawn(Node("node"));
+            broken.camera().aspect = 0.0F;
+            try {
+                broken.update();
+            } catch (const orvel::FatalStop& stop) {
+                const bool untouched = broken.tick() == 0 && broken.changed_tick() == 0 &&
+                                       broken.node(node).dirty() && broken.node(node).world_tick() == 0;
+                std::fprintf(stderr, "%s: %s\n", stop.message().c_str(),
+                             untouched ? "nothing updated" : "nodes updated before the camera");
+                std::exit(untouched ? 3 : 4);
+            }
+            std::fprintf(stderr, "no fatal stop\n");
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(3),
+        "The absolute aspect ratio cannot be zero, found: 0.0: nothing updated");
 }
 
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,10 +38,41 @@ ShaderSource both_stages() {
 }
 
 
-TEST(ShaderStage, GlTypeIsVertexTokenXorValue) {
-    static_assert(orvel::shader::gl_enum_of(ShaderStage::Vertex) == 0x8B31);
-    static_assert(orvel::shader::gl_enum_of(ShaderStage::Fragment) == 0x8B30);
-    static_assert(static_cast<int>(ShaderStage::Fragment) == 1);
+// Each stage's text is compiled by a shader object of that stage's GL type:
+// alone, and beside the other stage, where a swap of the two types shows.
+TEST(ShaderStage, EachTextIsCompiledAsAShaderOfItsOwnStage) {
+    constexpr unsigned vertex_shader = 0x8B31;    // GL_VERTEX_SHADER
+    constexpr unsigned fragment_shader = 0x8B30;  // GL_FRAGMENT_SHADER
+    const struct {
+        ShaderStage stage;
+        unsigned gl_type;
+    } cases[] = {{ShaderStage::Vertex, vertex_shader}, {ShaderStage::Fragment, fragment_shader}};
+    for (const auto& c : cases) {
+        const std::string type = std::to_string(c.gl_type);
+        EXPECT_EQ(orvel::shader::gl_enum_of(c.stage), c.gl_type) << type;
+        FakeGl fake;
+        compiles(fake, 1);
+        (void)ShaderSource().attach(c.stage, "only stage").link();
+        ASSERT_FALSE(fake.calls.empty()) << type;
+        EXPECT_EQ(fake.calls.front(), "CreateShader(" + type + ")");
+        EXPECT_EQ(fake.shader_sources[1], "only stage") << type;
+    }
+
+    FakeGl fake;
+    compiles(fake, 1);
+    compiles(fake, 2);
+    (void)both_stages().link();
+    // The fake names shaders 1, 2, ... in the order they are created.
+    std::map<std::string, std::string> text_by_type;
+    unsigned name = 0;
+    for (const auto& call : fake.calls) {
+        if (call.starts_with("CreateShader(")) text_by_type[call] = fake.shader_sources[++name];
+    }
+    EXPECT_THAT(text_by_type,
+                ElementsAre(::testing::Pair("CreateShader(" + std::to_string(fragment_shader) + ")",
+                                            "fragment text"),
+                            ::testing::Pair("CreateShader(" + std::to_string(vertex_shader) + ")",
+                                            "vertex text")));
 }
 
 TEST(ShaderSource, AttachKeepsTheLastTextPerStageWithoutTouchingGl) {
