@@ -401,43 +401,4 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     EXPECT_EQ(demo.err(), std::string(orvel::audio::audio_output_closing_notice) + "\n");
 }
 
-TEST_F(Demo, StartUpFailuresStopWithAMessage) {
-    const struct {
-        const char* what;
-        std::map<std::string, std::string> environment;
-        const char* message;
-        bool gl_info_printed;
-    } cases[] = {
-        {"no X display", {{"DISPLAY", ""}}, "failed to initialize GLFW: Internal\n", false},
-        {"no 4.6 context", {{"MESA_GL_VERSION_OVERRIDE", "4.5"}, {"MESA_GLSL_VERSION_OVERRIDE", "450"}},
-         "failed to create window\n", false},
-    };
-    for (const auto& c : cases) {
-        ChildProcess demo({ORVEL_BINARY}, c.environment);
-        const auto status = demo.wait_for_exit(hang_guard);
-        ASSERT_TRUE(status.has_value()) << c.what << ": hangs";
-        EXPECT_NE(*status, 0) << c.what;
-        EXPECT_EQ(demo.err(), c.message) << c.what;
-        EXPECT_EQ(demo.out(), "") << c.what;
-    }
-}
-
-TEST_F(Demo, NoAudioServerStopsBeforeAnyWindow) {
-    XDesktop desktop;
-    ChildProcess demo({ORVEL_BINARY}, {{"PULSE_SERVER", "unix:" + scratch("nobody-listens.sock")}});
-    bool window_seen = false;
-    std::optional<int> status;
-    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
-    while (!status && std::chrono::steady_clock::now() < deadline) {
-        window_seen = window_seen || desktop.find_window("Orvel").has_value();
-        status = demo.wait_for_exit(10ms);
-    }
-    ASSERT_TRUE(status.has_value()) << "hangs without an audio server";
-    EXPECT_NE(*status, 0);
-    EXPECT_FALSE(window_seen);
-    EXPECT_EQ(demo.out(), "");
-    EXPECT_NE(demo.err().find("audio"), std::string::npos) << demo.err();
-    EXPECT_EQ(demo.err().find(orvel::audio::audio_output_closing_notice), std::string::npos) << demo.err();
-}
-
 } // namespace

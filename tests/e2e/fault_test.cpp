@@ -9,14 +9,15 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
-// How the running program ends when the user or the system stops it: each
-// row ends in the usual way for its cause, releases everything as a close
-// request does (the audio output announces its close last), and never hangs.
-// The time from the fault to the exit is printed for each row.
+// How the program ends when it cannot start, or when the user or the system
+// stops it: each row ends in its message and a failure status, or in the
+// usual way for its cause, and never hangs. The time from the fault to the
+// exit is printed for each row.
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,6 +50,53 @@ protected:
             GTEST_SKIP() << "runs inside scripts/vdesk only";
     }
 };
+
+std::string scratch(const std::string& name) {
+    const char* dir = std::getenv("ORVEL_VDESK_DIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
+
+// Missing pieces stop the start with one line, before any window when it is
+// the sound that is missing, and the audio output, if it opened, stays quiet.
+TEST_F(Faults, StartUpFailuresStopWithOneLine) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        std::string message_start; // the whole line when it ends in "\n"
+    } rows[] = {
+        {"no X display", {{"DISPLAY", ""}}, "failed to initialize GLFW: Internal\n"},
+        {"no 4.6 context", {{"MESA_GL_VERSION_OVERRIDE", "4.5"}, {"MESA_GLSL_VERSION_OVERRIDE", "450"}},
+         "failed to create window\n"},
+        {"no sound server", {{"PULSE_SERVER", "unix:" + scratch("nobody-listens.sock")}}, "no audio output: "},
+    };
+    XDesktop desktop;
+    for (const auto& row : rows) {
+        ChildProcess demo({ORVEL_BINARY}, row.environment);
+        bool window_seen = false;
+        std::optional<int> status;
+        const auto deadline = Clock::now() + 60s;
+        while (!status && Clock::now() < deadline) {
+            window_seen = window_seen || desktop.find_window("Orvel").has_value();
+            status = demo.wait_for_exit(10ms);
+        }
+        ASSERT_TRUE(status.has_value()) << row.what << ": hangs";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - demo.started());
+        std::cout << "fault table: " << row.what << ": exit " << *status << " after " << took.count()
+                  << " ms from the start\n";
+        RecordProperty(row.what, std::to_string(took.count()) + " ms");
+
+        EXPECT_EQ(*status, 1) << row.what;
+        EXPECT_FALSE(window_seen) << row.what;
+        EXPECT_EQ(demo.out(), "") << row.what;
+        const std::string& err = demo.err();
+        if (row.message_start.ends_with('\n')) {
+            EXPECT_EQ(err, row.message_start) << row.what;
+        } else {
+            EXPECT_TRUE(err.starts_with(row.message_start)) << row.what << ": " << err;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << row.what << ": more than one line: " << err;
+        }
+    }
+}
 
 TEST_F(Faults, StopRequestsEndTheRunInOrderAndNeverHang) {
     const auto close = [](const XDesktop& desktop, unsigned long window, const ChildProcess&) {
