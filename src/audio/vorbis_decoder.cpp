@@ -112,7 +112,20 @@ std::expected<VorbisDecoder, AudioError> VorbisDecoder::open(std::span<const std
     // picture.
     const ogg_int64_t total = ov_pcm_total(&state->file, -1);
     if (total <= 0) return std::unexpected(AudioError::cannot_play("the stream's length cannot be read"));
-    state->pending_frames = static_cast<std::size_t>(first);
+
+    // The decoder's working memory grows to what its largest packets need the
+    // first time it meets them: meeting them here, in the first second, keeps
+    // that growth off the output thread. Then back to the first packet.
+    for (long warmed = first; warmed < info->rate;) {
+        const long got = ov_read_float(&state->file, &state->pending, 4096, &state->link);
+        if (got <= 0) break;
+        warmed += got;
+    }
+    if (const int result = ov_pcm_seek(&state->file, 0); result < 0)
+        return std::unexpected(AudioError::cannot_play(vorbis_error_name(result)));
+    const long again = ov_read_float(&state->file, &state->pending, 4096, &state->link);
+    if (again <= 0) return std::unexpected(AudioError::cannot_play("the stream does not decode again from its start"));
+    state->pending_frames = static_cast<std::size_t>(again);
 
     VorbisDecoder decoder(std::move(state));
     decoder.rate_ = static_cast<unsigned>(info->rate);
