@@ -16,8 +16,12 @@ namespace {
 
 constexpr unsigned preferred_rate = 48000;
 constexpr unsigned preferred_channels = 2;
-constexpr unsigned buffer_micros = 60'000;
-constexpr unsigned period_micros = 10'000;
+// A deep buffer rides out a busy machine: with two cores building, the sound
+// server and the output thread were left waiting for up to a second at times,
+// and a 60 ms or a 250 ms buffer ran dry. It costs nothing in sync, as the
+// position subtracts the device's delay. The writer wakes once per period.
+constexpr unsigned buffer_micros = 1'000'000;
+constexpr unsigned period_micros = 50'000;
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const noexcept { snd_pcm_close(pcm); }

@@ -84,6 +84,10 @@ void ChildProcess::interrupt() const {
     if (!status_.has_value() && pid_ > 0) kill(pid_, SIGINT);
 }
 
+void ChildProcess::signal(int number) const {
+    if (!status_.has_value() && pid_ > 0) kill(pid_, number);
+}
+
 void ChildProcess::pump(std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return;

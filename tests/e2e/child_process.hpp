@@ -31,6 +31,9 @@ public:
     // Asks the program to stop as Ctrl-C would.
     void interrupt() const;
 
+    // Sends `number` (e.g. SIGSTOP, SIGCONT, SIGKILL) to the program while it runs.
+    void signal(int number) const;
+
     [[nodiscard]] const std::string& out() const { return out_; }
     [[nodiscard]] const std::string& err() const { return err_; }
     [[nodiscard]] std::chrono::steady_clock::time_point started() const { return started_; }
