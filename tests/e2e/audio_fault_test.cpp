@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,7 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvel::testing::ChildProcess;
-using orvel::testing::ScreenImage;
 using orvel::testing::XDesktop;
 
 // A PulseAudio daemon started the way scripts/vdesk starts the shared one:
@@ -110,16 +111,12 @@ void wait_until(ChildProcess& demo, std::chrono::steady_clock::time_point when) 
     }
 }
 
-// The middle third of the screen, full width.
-ScreenImage band(const XDesktop& desktop) { return desktop.grab(0, 360, 1920, 360); }
-
-// The share of near-black pixels.
-double dark_share(const ScreenImage& image) {
-    std::size_t dark = 0;
-    for (const auto& p : image.pixels) {
-        if (p.red <= 2 && p.green <= 2 && p.blue <= 2) ++dark;
-    }
-    return static_cast<double>(dark) / static_cast<double>(image.pixels.size());
+// The sky's green: the median of the four corners' green.
+int sky_green(const XDesktop& desktop) {
+    std::array<int, 4> greens{desktop.pixel(0, 0).green, desktop.pixel(1919, 0).green,
+                              desktop.pixel(0, 1079).green, desktop.pixel(1919, 1079).green};
+    std::sort(greens.begin(), greens.end());
+    return (greens[1] + greens[2]) / 2;
 }
 
 double ms_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
@@ -150,12 +147,14 @@ TEST(AudioFault, SoundServerKilledMidRunStopsAtOnceWithTheReason) {
 
 // A server that stops answering for a while is not a lost output: the music
 // stands still and the picture, which follows the music, with it; both go on
-// together once the server is back, and the run ends normally. The scene keeps
-// turning by the wall clock, so a held picture shows in the timeline: its
-// music-timed sections come as much later as the music was held. Unheld, the
-// screen is black by 101.5 s of the run (the fade starts at 99.375 s of
-// music); held for most of a 4 s stall, the lone flamingo still stands in the
-// sky then.
+// together once the server is back, and the run ends normally. The scene turns
+// by the wall clock, so the picture's music time is read from the fade to
+// black: the sky's green is 0.9 * 255 times the fade, which falls evenly from
+// 1 at 95.625 s of music to 0 at 99.375 s. A stall from 96 s of the run holds
+// the fade where it stood (the device may report its last second of queued
+// audio as heard first); unheld, it would fall by half in the 2 s between
+// the looks. The median of the four corners stands for the sky, since a
+// camera jump can put the flamingo in one of them.
 TEST(AudioFault, SoundServerStalledMidRunHoldsThePictureWithTheMusicAndRecovers) {
     constexpr auto stall = 4s;
     PrivateSoundServer server;
@@ -164,22 +163,27 @@ TEST(AudioFault, SoundServerStalledMidRunHoldsThePictureWithTheMusicAndRecovers)
     ChildProcess demo({ORVEL_BINARY}, server.environment());
     ASSERT_TRUE(wait_for_window(desktop, demo, 20s).has_value()) << demo.err();
 
-    wait_until(demo, demo.started() + 20s);
+    wait_until(demo, demo.started() + 96s);
     server.signal(SIGSTOP);
     const auto stopped = std::chrono::steady_clock::now();
+    wait_until(demo, stopped + 1500ms);
+    const int held_early = sky_green(desktop);
+    wait_until(demo, stopped + 3500ms);
+    const int held_late = sky_green(desktop);
     wait_until(demo, stopped + stall);
     server.signal(SIGCONT);
-    ASSERT_FALSE(demo.wait_for_exit(100ms).has_value()) << "stopped during the stall: " << demo.err();
-
-    wait_until(demo, demo.started() + 101500ms);
-    ASSERT_FALSE(demo.wait_for_exit(10ms).has_value()) << "ended early: " << demo.err();
-    const double dark = dark_share(band(desktop));
-    std::cout << "dark share at 101.5 s: " << dark << "\n";
-    EXPECT_LT(dark, 0.5) << "the timeline ran on while the music stood still";
+    const auto resumed = std::chrono::steady_clock::now();
+    wait_until(demo, resumed + 2s);
+    const int going_on = sky_green(desktop);
+    std::cout << "sky green: " << held_early << " and " << held_late << " during the stall, " << going_on
+              << " 2 s after it\n";
+    EXPECT_NEAR(held_late, held_early, 8) << "the fade went on while the music stood still";
+    EXPECT_GT(held_late, 60) << "the fade was nearly over before the stall";
+    EXPECT_LT(going_on, held_late - 30) << "the fade did not go on with the music";
 
     const auto status = demo.wait_for_exit(60s);
     const auto took = std::chrono::steady_clock::now() - demo.started();
-    ASSERT_TRUE(status.has_value()) << "still running 60 s after the look at 101.5 s";
+    ASSERT_TRUE(status.has_value()) << "still running 60 s after the stall";
     std::cout << "run took " << ms_between(demo.started(), std::chrono::steady_clock::now()) << " ms\n";
     EXPECT_EQ(*status, 0) << demo.err();
     EXPECT_EQ(demo.err(), closing_notice + "\n");
