@@ -7,15 +7,15 @@ namespace orvel::audio {
 namespace {
 
 // Source frames fetched per read; also bounds the memory held per source.
-constexpr std::size_t kBlockFrames = 512;
+constexpr std::size_t block_frames = 512;
 // Frames kept around the interpolation point: one before it, two after.
-constexpr std::size_t kContextFrames = 3;
-constexpr std::size_t kPaddingFrames = 2;
+constexpr std::size_t context_frames = 3;
+constexpr std::size_t padding_frames = 2;
 
 float catmull_rom(float before, float at, float next, float after, float t) noexcept {
-    const float c1 = 0.5f * (next - before);
-    const float c2 = before - 2.5f * at + 2.0f * next - 0.5f * after;
-    const float c3 = 0.5f * (after - before) + 1.5f * (at - next);
+    const float c1 = 0.5F * (next - before);
+    const float c2 = before - 2.5F * at + 2.0F * next - 0.5F * after;
+    const float c3 = 0.5F * (after - before) + 1.5F * (at - next);
     return ((c3 * t + c2) * t + c1) * t + at;
 }
 
@@ -27,21 +27,21 @@ void map_channels(std::span<const float> in, unsigned from, std::span<float> out
     float* dst = out.data();
     for (std::size_t f = 0; f < frames; ++f, src += from, dst += to) {
         if (to == 1) {
-            float sum = 0.0f;
+            float sum = 0.0F;
             for (unsigned c = 0; c < from; ++c) sum += src[c];
             dst[0] = sum / static_cast<float>(from);
             continue;
         }
         for (unsigned c = 0; c < to; ++c) {
-            if (from == 1) dst[c] = c < 2 ? src[0] : 0.0f;
-            else dst[c] = c < from ? src[c] : 0.0f;
+            if (from == 1) dst[c] = c < 2 ? src[0] : 0.0F;
+            else dst[c] = c < from ? src[c] : 0.0F;
         }
     }
 }
 
 AudioConverter::AudioConverter(SourceFormat from, unsigned rate, unsigned channels)
-    : from_(from), rate_(rate), channels_(channels), raw_(kBlockFrames * from.channels),
-      input_((kContextFrames + kBlockFrames + kPaddingFrames) * channels),
+    : from_(from), rate_(rate), channels_(channels), raw_(block_frames * from.channels),
+      input_((context_frames + block_frames + padding_frames) * channels),
       // One silent frame before the first: the signal before the start is silence.
       filled_(1) {}
 
@@ -83,7 +83,7 @@ std::size_t AudioConverter::pass_through(MixerSource& source, std::span<float> o
     const std::size_t wanted = out.size() / channels_;
     std::size_t produced = 0;
     while (produced < wanted) {
-        const std::size_t ask = std::min(kBlockFrames, wanted - produced);
+        const std::size_t ask = std::min(block_frames, wanted - produced);
         const std::size_t got = source.read(std::span(raw_).first(ask * from_.channels));
         map_channels(raw_, from_.channels, out.subspan(produced * channels_), channels_, got);
         produced += got;
@@ -103,12 +103,12 @@ void AudioConverter::refill(MixerSource& source) {
     const std::size_t got = source.read(std::span(raw_));
     map_channels(raw_, from_.channels, std::span(input_).subspan(filled_ * channels_), channels_, got);
     filled_ += got;
-    if (got < kBlockFrames) {
+    if (got < block_frames) {
         ended_ = true;
         real_end_ = filled_;
-        std::fill_n(input_.begin() + static_cast<std::ptrdiff_t>(filled_ * channels_), kPaddingFrames * channels_,
-                    0.0f);
-        filled_ += kPaddingFrames;
+        std::fill_n(input_.begin() + static_cast<std::ptrdiff_t>(filled_ * channels_), padding_frames * channels_,
+                    0.0F);
+        filled_ += padding_frames;
     }
 }
 

@@ -12,4 +12,8 @@ AudioError AudioError::cannot_play(std::string_view detail) {
     return {Kind::CannotPlay, fmt::format("cannot play music: {}", detail)};
 }
 
+AudioError AudioError::output_lost(std::string_view detail) {
+    return {Kind::OutputLost, fmt::format("audio output lost: {}", detail)};
+}
+
 } // namespace orvel::audio

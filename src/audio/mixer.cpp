@@ -28,7 +28,7 @@ void Mixer::detach(const MixerSource& source) {
 }
 
 void Mixer::render(std::span<float> out) {
-    std::fill(out.begin(), out.end(), 0.0f);
+    std::fill(out.begin(), out.end(), 0.0F);
     const std::size_t frames = out.size() / channels_;
     const std::scoped_lock lock(mutex_);
     for (Track& track : tracks_) {

@@ -3,6 +3,7 @@
 #include "audio/mixer.hpp"
 #include "audio/music_source.hpp"
 #include "audio/output.hpp"
+#include "audio/output_status.hpp"
 #include "audio/vorbis_decoder.hpp"
 
 #include <algorithm>
@@ -27,11 +28,12 @@ std::expected<MusicPlayer, AudioError> MusicPlayer::play(AudioOutput& output, st
     auto source = std::make_shared<MusicSource>(std::move(*decoder), clock_settings(output.format(), length));
     auto mixer = output.mixer();
     mixer->attach(source);
-    return MusicPlayer(std::move(mixer), std::move(source));
+    return MusicPlayer(std::move(mixer), std::move(source), output.status());
 }
 
-MusicPlayer::MusicPlayer(std::shared_ptr<Mixer> mixer, std::shared_ptr<MusicSource> source) noexcept
-    : mixer_(std::move(mixer)), source_(std::move(source)) {}
+MusicPlayer::MusicPlayer(std::shared_ptr<Mixer> mixer, std::shared_ptr<MusicSource> source,
+                         std::shared_ptr<const OutputStatus> status) noexcept
+    : mixer_(std::move(mixer)), source_(std::move(source)), status_(std::move(status)) {}
 
 MusicPlayer::MusicPlayer(MusicPlayer&&) noexcept = default;
 
@@ -40,6 +42,7 @@ MusicPlayer& MusicPlayer::operator=(MusicPlayer&& other) noexcept {
         stop();
         mixer_ = std::move(other.mixer_);
         source_ = std::move(other.source_);
+        status_ = std::move(other.status_);
     }
     return *this;
 }
@@ -50,6 +53,7 @@ void MusicPlayer::stop() noexcept {
     if (mixer_ && source_) mixer_->detach(*source_);
     mixer_.reset();
     source_.reset();
+    status_.reset();
 }
 
 std::chrono::nanoseconds MusicPlayer::position() const { return position_at(std::chrono::steady_clock::now()); }
@@ -59,5 +63,7 @@ std::chrono::nanoseconds MusicPlayer::position_at(std::chrono::steady_clock::tim
 }
 
 std::chrono::nanoseconds MusicPlayer::length() const noexcept { return source_->length(); }
+
+std::optional<AudioError> MusicPlayer::output_lost() const { return status_->lost(); }
 
 } // namespace orvel::audio

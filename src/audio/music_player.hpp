@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace orvel::audio {
@@ -13,6 +14,7 @@ namespace orvel::audio {
 class AudioOutput;
 class Mixer;
 class MusicSource;
+class OutputStatus;
 
 // Plays one Ogg Vorbis track once, at full volume, on an output's mixer, from
 // the moment `play` returns. Decoding happens on the output's thread.
@@ -36,12 +38,18 @@ public:
 
     [[nodiscard]] std::chrono::nanoseconds length() const noexcept;
 
+    // Set once the output it plays on was lost (see AudioOutput::lost): the
+    // position then stands still for good. Cheap enough to ask every frame.
+    [[nodiscard]] std::optional<AudioError> output_lost() const;
+
 private:
-    MusicPlayer(std::shared_ptr<Mixer> mixer, std::shared_ptr<MusicSource> source) noexcept;
+    MusicPlayer(std::shared_ptr<Mixer> mixer, std::shared_ptr<MusicSource> source,
+                std::shared_ptr<const OutputStatus> status) noexcept;
     void stop() noexcept;
 
     std::shared_ptr<Mixer> mixer_;
     std::shared_ptr<MusicSource> source_;
+    std::shared_ptr<const OutputStatus> status_;
 };
 
 } // namespace orvel::audio

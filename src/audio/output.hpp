@@ -3,13 +3,16 @@
 #include "audio/error.hpp"
 #include "audio/pcm_device.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace orvel::audio {
 
 class Mixer;
+class OutputStatus;
 
 // Written to standard error when an output is released, unless a fatal stop
 // is under way.
@@ -35,6 +38,15 @@ public:
     [[nodiscard]] PcmFormat format() const noexcept;
     // Shared so that a player released after its output still detaches safely.
     [[nodiscard]] std::shared_ptr<Mixer> mixer() const noexcept;
+    // Shared so that a player can tell whether the output still plays.
+    [[nodiscard]] std::shared_ptr<const OutputStatus> status() const noexcept;
+
+    // Underruns the thread recovered from since the output opened: each one
+    // is a drop-out that was heard.
+    [[nodiscard]] std::uint64_t underruns() const noexcept;
+    // Set once the device failed in a way it could not recover from; the
+    // thread has stopped and nothing more will be heard.
+    [[nodiscard]] std::optional<AudioError> lost() const;
 
 private:
     struct Impl;

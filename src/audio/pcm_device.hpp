@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string_view>
 
 namespace orvel::audio {
 
@@ -15,6 +16,8 @@ struct PcmFormat {
     unsigned channels = 0;
     std::size_t period_frames = 0; // the device wakes its writer once per period
     std::size_t buffer_frames = 0;
+
+    friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
 };
 
 // What the device reported about the audio still queued in it, and when.
@@ -26,6 +29,13 @@ struct PcmTiming {
 // A negative errno-style code, as ALSA reports them.
 struct PcmFailure {
     int code = 0;
+};
+
+// How a device came back from a failure.
+enum class PcmRecovery {
+    Failed,    // it cannot be used any more
+    Resumed,   // what was queued plays on (after an underrun: it had all played)
+    Restarted, // it starts afresh: what was queued was dropped unheard
 };
 
 // A playback device, used by one thread at a time: the output opens it on the
@@ -45,12 +55,16 @@ public:
 
     virtual std::expected<PcmTiming, PcmFailure> timing() = 0;
 
-    // Brings the device back after an underrun or a suspend; false when it
-    // cannot be used any more.
-    virtual bool recover(PcmFailure failure) = 0;
+    // Brings the device back after an underrun, a suspend or a failure of its
+    // connection.
+    virtual PcmRecovery recover(PcmFailure failure) = 0;
 
     // Stops at once, discarding what is queued.
     virtual void drop() noexcept = 0;
+
+    // A failure in words, e.g. "Broken pipe". The text is static: the output
+    // thread keeps it without copying. By default the errno's description.
+    [[nodiscard]] virtual std::string_view describe(PcmFailure failure) const noexcept;
 
 protected:
     PcmDevice() = default;

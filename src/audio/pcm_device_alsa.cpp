@@ -14,10 +14,14 @@ namespace orvel::audio {
 
 namespace {
 
-constexpr unsigned kPreferredRate = 48000;
-constexpr unsigned kPreferredChannels = 2;
-constexpr unsigned kBufferMicros = 60'000;
-constexpr unsigned kPeriodMicros = 10'000;
+constexpr unsigned preferred_rate = 48000;
+constexpr unsigned preferred_channels = 2;
+// A deep buffer rides out a busy machine: with two cores building, the sound
+// server and the output thread were left waiting for up to a second at times,
+// and a 60 ms or a 250 ms buffer ran dry. It costs nothing in sync, as the
+// position subtracts the device's delay. The writer wakes once per period.
+constexpr unsigned buffer_micros = 1'000'000;
+constexpr unsigned period_micros = 50'000;
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const noexcept { snd_pcm_close(pcm); }
@@ -42,56 +46,9 @@ void silence_library_messages() {
 // Scales like the decoder's own 16-bit output (to nearest, then clamp), so a
 // track at its native rate reaches the device bit for bit as decoded.
 std::int16_t to_s16(float sample) noexcept {
-    const long scaled = std::lrint(static_cast<double>(sample * 32768.0f));
+    const long scaled = std::lrint(static_cast<double>(sample * 32768.0F));
     return static_cast<std::int16_t>(std::clamp(scaled, -32768L, 32767L));
 }
-
-class AlsaPcmDevice final : public PcmDevice {
-public:
-    AlsaPcmDevice(PcmHandle pcm, PcmFormat format, bool float_samples)
-        : pcm_(std::move(pcm)), format_(format), float_samples_(float_samples) {}
-
-    [[nodiscard]] PcmFormat format() const noexcept override { return format_; }
-
-    std::expected<std::size_t, PcmFailure> wait_writable(std::chrono::milliseconds timeout) override {
-        if (const int waited = snd_pcm_wait(pcm_.get(), static_cast<int>(timeout.count())); waited < 0)
-            return std::unexpected(PcmFailure{waited});
-        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.get());
-        if (avail < 0) return std::unexpected(PcmFailure{static_cast<int>(avail)});
-        return static_cast<std::size_t>(avail);
-    }
-
-    std::expected<std::size_t, PcmFailure> write(std::span<const float> interleaved) override {
-        const auto frames = static_cast<snd_pcm_uframes_t>(interleaved.size() / format_.channels);
-        snd_pcm_sframes_t written = 0;
-        if (float_samples_) {
-            written = snd_pcm_writei(pcm_.get(), interleaved.data(), frames);
-        } else {
-            converted_.resize(interleaved.size());
-            std::transform(interleaved.begin(), interleaved.end(), converted_.begin(), to_s16);
-            written = snd_pcm_writei(pcm_.get(), converted_.data(), frames);
-        }
-        if (written < 0) return std::unexpected(PcmFailure{static_cast<int>(written)});
-        return static_cast<std::size_t>(written);
-    }
-
-    std::expected<PcmTiming, PcmFailure> timing() override {
-        snd_pcm_sframes_t delay = 0;
-        if (const int result = snd_pcm_delay(pcm_.get(), &delay); result < 0)
-            return std::unexpected(PcmFailure{result});
-        return PcmTiming{static_cast<std::int64_t>(delay), std::chrono::steady_clock::now()};
-    }
-
-    bool recover(PcmFailure failure) override { return snd_pcm_recover(pcm_.get(), failure.code, 1) == 0; }
-
-    void drop() noexcept override { snd_pcm_drop(pcm_.get()); }
-
-private:
-    PcmHandle pcm_;
-    PcmFormat format_;
-    bool float_samples_;
-    std::vector<std::int16_t> converted_;
-};
 
 std::expected<void, std::string> set_hardware(snd_pcm_t* pcm, PcmFormat& format, bool& float_samples) {
     snd_pcm_hw_params_t* raw = nullptr;
@@ -112,16 +69,16 @@ std::expected<void, std::string> set_hardware(snd_pcm_t* pcm, PcmFormat& format,
     } else {
         return fail("use 16-bit or float samples", r);
     }
-    unsigned channels = kPreferredChannels;
+    unsigned channels = preferred_channels;
     if (const int r = snd_pcm_hw_params_set_channels_near(pcm, raw, &channels); r < 0)
         return fail("set the channel count", r);
-    unsigned rate = kPreferredRate;
+    unsigned rate = preferred_rate;
     if (const int r = snd_pcm_hw_params_set_rate_near(pcm, raw, &rate, nullptr); r < 0)
         return fail("set the sample rate", r);
-    unsigned buffer_time = kBufferMicros;
+    unsigned buffer_time = buffer_micros;
     if (const int r = snd_pcm_hw_params_set_buffer_time_near(pcm, raw, &buffer_time, nullptr); r < 0)
         return fail("set the buffer time", r);
-    unsigned period_time = kPeriodMicros;
+    unsigned period_time = period_micros;
     if (const int r = snd_pcm_hw_params_set_period_time_near(pcm, raw, &period_time, nullptr); r < 0)
         return fail("set the period time", r);
     if (const int r = snd_pcm_hw_params(pcm, raw); r < 0) return fail("apply the configuration", r);
@@ -157,25 +114,106 @@ std::expected<void, std::string> set_software(snd_pcm_t* pcm, const PcmFormat& f
     return {};
 }
 
+struct ConfiguredPcm {
+    PcmHandle pcm;
+    PcmFormat format;
+    bool float_samples = false;
+};
+
+std::expected<ConfiguredPcm, std::string> open_configured(const std::string& name) {
+    snd_pcm_t* raw = nullptr;
+    if (const int result = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0); result < 0)
+        return std::unexpected(fmt::format("cannot open ALSA device \"{}\": {}", name, snd_strerror(result)));
+    ConfiguredPcm opened{PcmHandle(raw), {}, false};
+    auto configured = set_hardware(opened.pcm.get(), opened.format, opened.float_samples);
+    if (configured) configured = set_software(opened.pcm.get(), opened.format);
+    if (!configured)
+        return std::unexpected(fmt::format("cannot configure ALSA device \"{}\": {}", name, configured.error()));
+    return opened;
+}
+
+class AlsaPcmDevice final : public PcmDevice {
+public:
+    // The conversion buffer holds a whole device buffer from the start: the
+    // output thread never allocates.
+    AlsaPcmDevice(std::string name, ConfiguredPcm opened)
+        : name_(std::move(name)), pcm_(std::move(opened.pcm)), format_(opened.format),
+          float_samples_(opened.float_samples),
+          converted_(float_samples_ ? 0 : format_.buffer_frames * format_.channels) {}
+
+    [[nodiscard]] PcmFormat format() const noexcept override { return format_; }
+
+    std::expected<std::size_t, PcmFailure> wait_writable(std::chrono::milliseconds timeout) override {
+        if (const int waited = snd_pcm_wait(pcm_.get(), static_cast<int>(timeout.count())); waited < 0)
+            return std::unexpected(PcmFailure{waited});
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.get());
+        if (avail < 0) return std::unexpected(PcmFailure{static_cast<int>(avail)});
+        return static_cast<std::size_t>(avail);
+    }
+
+    std::expected<std::size_t, PcmFailure> write(std::span<const float> interleaved) override {
+        auto frames = static_cast<snd_pcm_uframes_t>(interleaved.size() / format_.channels);
+        snd_pcm_sframes_t written = 0;
+        if (float_samples_) {
+            written = snd_pcm_writei(pcm_.get(), interleaved.data(), frames);
+        } else {
+            // More than the device holds cannot be taken at once anyway.
+            frames = std::min<snd_pcm_uframes_t>(frames, format_.buffer_frames);
+            const auto samples = interleaved.first(frames * format_.channels);
+            std::transform(samples.begin(), samples.end(), converted_.begin(), to_s16);
+            written = snd_pcm_writei(pcm_.get(), converted_.data(), frames);
+        }
+        if (written < 0) return std::unexpected(PcmFailure{static_cast<int>(written)});
+        return static_cast<std::size_t>(written);
+    }
+
+    std::expected<PcmTiming, PcmFailure> timing() override {
+        snd_pcm_sframes_t delay = 0;
+        if (const int result = snd_pcm_delay(pcm_.get(), &delay); result < 0)
+            return std::unexpected(PcmFailure{result});
+        return PcmTiming{static_cast<std::int64_t>(delay), std::chrono::steady_clock::now()};
+    }
+
+    PcmRecovery recover(PcmFailure failure) override {
+        if (snd_pcm_recover(pcm_.get(), failure.code, 1) == 0) return PcmRecovery::Resumed;
+        return reopen() ? PcmRecovery::Restarted : PcmRecovery::Failed;
+    }
+
+    void drop() noexcept override {
+        if (pcm_) snd_pcm_drop(pcm_.get());
+    }
+
+    [[nodiscard]] std::string_view describe(PcmFailure failure) const noexcept override {
+        return snd_strerror(failure.code);
+    }
+
+private:
+    // After the sound server stalls for a few seconds its plugin can fail for
+    // good on a stream the server would play on: a new connection then works,
+    // while one to a server that is gone fails at once. The same format or none.
+    bool reopen() {
+        pcm_.reset();
+        auto opened = open_configured(name_);
+        if (!opened || opened->format != format_ || opened->float_samples != float_samples_) return false;
+        pcm_ = std::move(opened->pcm);
+        return true;
+    }
+
+    std::string name_;
+    PcmHandle pcm_;
+    PcmFormat format_;
+    bool float_samples_;
+    std::vector<std::int16_t> converted_;
+};
+
 } // namespace
 
 std::expected<std::unique_ptr<PcmDevice>, AudioError> open_alsa_device(std::string_view name) {
     silence_library_messages();
-    const std::string device(name);
-    snd_pcm_t* raw = nullptr;
-    if (const int result = snd_pcm_open(&raw, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0); result < 0)
-        return std::unexpected(
-            AudioError::no_output(fmt::format("cannot open ALSA device \"{}\": {}", device, snd_strerror(result))));
-    PcmHandle pcm(raw);
-
-    PcmFormat format;
-    bool float_samples = false;
-    auto configured = set_hardware(pcm.get(), format, float_samples);
-    if (configured) configured = set_software(pcm.get(), format);
-    if (!configured)
-        return std::unexpected(
-            AudioError::no_output(fmt::format("cannot configure ALSA device \"{}\": {}", device, configured.error())));
-    return std::make_unique<AlsaPcmDevice>(std::move(pcm), format, float_samples);
+    std::string device(name);
+    auto opened = open_configured(device);
+    if (!opened) return std::unexpected(AudioError::no_output(opened.error()));
+    return std::make_unique<AlsaPcmDevice>(std::move(device), std::move(*opened));
 }
 
 } // namespace orvel::audio

@@ -11,7 +11,7 @@ namespace orvel::audio {
 
 // Opens the named ALSA playback device (e.g. "default") and settles on a
 // configuration near 48000 Hz, 2 channels, 16-bit or float samples, about
-// 60 ms of buffer in 10 ms periods, taking what the device offers.
+// 1 s of buffer in 50 ms periods, taking what the device offers.
 [[nodiscard]] std::expected<std::unique_ptr<PcmDevice>, AudioError> open_alsa_device(std::string_view name);
 
 } // namespace orvel::audio

@@ -12,11 +12,11 @@ using std::chrono::nanoseconds;
 // Small errors are corrected by running slightly fast or slow, by 1 % per
 // 2 ms of error and at most 5 %: a 1 ms error bends one 16.7 ms frame step by
 // under 0.1 ms, and the position settles within a few hundred ms.
-constexpr double kSettleNs = 200'000'000.0;
-constexpr double kMaxSlew = 0.05;
+constexpr double settle_ns = 200'000'000.0;
+constexpr double max_slew = 0.05;
 // Further behind than this (a late report, a hiccup of the output thread) the
 // position catches up at once: slewing would take seconds.
-constexpr nanoseconds kSnap{30'000'000};
+constexpr nanoseconds snap_threshold{30'000'000};
 
 } // namespace
 
@@ -44,13 +44,13 @@ void PlaybackClock::report(nanoseconds heard, Clock::time_point at) noexcept {
     const auto shown = std::max(shown_, extrapolate(at));
     const auto error = heard - shown;
     anchor_at_ = at;
-    if (error > kSnap) {
+    if (error > snap_threshold) {
         anchor_ = heard;
         speed_ = 1.0;
     } else {
         anchor_ = shown;
-        const double slew = static_cast<double>(error.count()) / kSettleNs;
-        speed_ = 1.0 + std::clamp(slew, -kMaxSlew, kMaxSlew);
+        const double slew = static_cast<double>(error.count()) / settle_ns;
+        speed_ = 1.0 + std::clamp(slew, -max_slew, max_slew);
     }
 }
 

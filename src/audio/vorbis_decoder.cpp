@@ -100,7 +100,6 @@ std::expected<VorbisDecoder, AudioError> VorbisDecoder::open(std::span<const std
     const vorbis_info* info = ov_info(&state->file, -1);
     if (info == nullptr || info->channels < 1 || info->rate < 1)
         return std::unexpected(AudioError::cannot_play("the stream declares no channels or no sample rate"));
-    const ogg_int64_t total = ov_pcm_total(&state->file, -1);
 
     // Decode the first packet now: bytes that merely look like a stream fail here.
     const long first = ov_read_float(&state->file, &state->pending, 4096, &state->link);
@@ -108,12 +107,30 @@ std::expected<VorbisDecoder, AudioError> VorbisDecoder::open(std::span<const std
         return std::unexpected(AudioError::cannot_play(
             fmt::format("cannot decode the first audio packet: {}", vorbis_error_name(static_cast<int>(first)))));
     if (first == 0) return std::unexpected(AudioError::cannot_play("the stream holds no audio"));
-    state->pending_frames = static_cast<std::size_t>(first);
+    // The length comes from the last page's position. Without one the clock
+    // would hold the position at zero: the music would play under a still
+    // picture.
+    const ogg_int64_t total = ov_pcm_total(&state->file, -1);
+    if (total <= 0) return std::unexpected(AudioError::cannot_play("the stream's length cannot be read"));
+
+    // The decoder's working memory grows to what its largest packets need the
+    // first time it meets them: meeting them here, in the first second, keeps
+    // that growth off the output thread. Then back to the first packet.
+    for (long warmed = first; warmed < info->rate;) {
+        const long got = ov_read_float(&state->file, &state->pending, 4096, &state->link);
+        if (got <= 0) break;
+        warmed += got;
+    }
+    if (const int result = ov_pcm_seek(&state->file, 0); result < 0)
+        return std::unexpected(AudioError::cannot_play(vorbis_error_name(result)));
+    const long again = ov_read_float(&state->file, &state->pending, 4096, &state->link);
+    if (again <= 0) return std::unexpected(AudioError::cannot_play("the stream does not decode again from its start"));
+    state->pending_frames = static_cast<std::size_t>(again);
 
     VorbisDecoder decoder(std::move(state));
     decoder.rate_ = static_cast<unsigned>(info->rate);
     decoder.channels_ = static_cast<unsigned>(info->channels);
-    decoder.length_frames_ = total >= 0 ? total : 0;
+    decoder.length_frames_ = total;
     return decoder;
 }
 

@@ -12,8 +12,9 @@
 namespace orvel::audio {
 
 // Decodes an Ogg Vorbis stream held in memory, from its first byte, into
-// interleaved float frames. Opening also decodes the first audio packet, so a
-// stream that cannot be played fails here rather than later on another thread.
+// interleaved float frames. Opening also reads the stream's length and decodes
+// the first audio packet, so a stream that cannot be played fails here rather
+// than later on another thread.
 // The bytes must outlive the decoder.
 class VorbisDecoder {
 public:
@@ -25,7 +26,7 @@ public:
 
     [[nodiscard]] unsigned rate() const noexcept { return rate_; }
     [[nodiscard]] unsigned channels() const noexcept { return channels_; }
-    // Frames in the whole stream, as its last page declares.
+    // Frames in the whole stream, as its last page declares; never zero.
     [[nodiscard]] std::int64_t length_frames() const noexcept { return length_frames_; }
 
     // Fills `out` with whole frames and returns how many; fewer than fit only

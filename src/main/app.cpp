@@ -32,7 +32,11 @@ public:
     // A noted Ctrl-C, SIGTERM or SIGHUP ends the run as a close request does.
     bool should_close() override { return window_.should_close() || interrupt::noted() != 0; }
     void poll_events() override { glfw_.poll_events(); }
-    std::chrono::nanoseconds music_position() override { return player_.position(); }
+    // A lost output stops the run at once: the music would never move again.
+    std::chrono::nanoseconds music_position() override {
+        if (auto lost = player_.output_lost()) fatal(lost->text());
+        return player_.position();
+    }
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
     void swap_buffers() override { window_.swap_buffers(); }
     window::FramebufferSize framebuffer_size() override { return window_.framebuffer_size(); }

@@ -80,10 +80,10 @@ ChildProcess::~ChildProcess() {
     if (err_fd_ >= 0) close(err_fd_);
 }
 
-void ChildProcess::interrupt() const { send(SIGINT); }
+void ChildProcess::interrupt() const { signal(SIGINT); }
 
-void ChildProcess::send(int signal) const {
-    if (!status_.has_value() && pid_ > 0) kill(pid_, signal);
+void ChildProcess::signal(int number) const {
+    if (!status_.has_value() && pid_ > 0) kill(pid_, number);
 }
 
 void ChildProcess::pump(std::chrono::milliseconds timeout) {

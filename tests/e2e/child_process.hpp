@@ -31,8 +31,8 @@ public:
     // Asks the program to stop as Ctrl-C would.
     void interrupt() const;
 
-    // Sends `signal` to the program while it runs.
-    void send(int signal) const;
+    // Sends `number` (e.g. SIGSTOP, SIGCONT, SIGKILL) to the program while it runs.
+    void signal(int number) const;
 
     [[nodiscard]] const std::string& out() const { return out_; }
     [[nodiscard]] const std::string& err() const { return err_; }

@@ -103,7 +103,7 @@ TEST_F(Faults, StopRequestsEndTheRunInOrderAndNeverHang) {
         desktop.request_close(window);
     };
     const auto signal = [](int number) {
-        return [number](const XDesktop&, unsigned long, const ChildProcess& demo) { demo.send(number); };
+        return [number](const XDesktop&, unsigned long, const ChildProcess& demo) { demo.signal(number); };
     };
     const Row rows[] = {
         {"close request during start-up", When::StartUp, close, 0},

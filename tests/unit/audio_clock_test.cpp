@@ -15,11 +15,11 @@ using namespace std::chrono_literals;
 using Clock = PlaybackClock::Clock;
 using std::chrono::nanoseconds;
 
-const Clock::time_point kStart{std::chrono::seconds{1000}};
-constexpr auto kLength = 10'000ms;
-constexpr auto kMaxLead = 20ms;
+const Clock::time_point start_time{std::chrono::seconds{1000}};
+constexpr auto track_length = 10'000ms;
+constexpr auto max_lead = 20ms;
 
-Clock::time_point at_ms(double ms) { return kStart + nanoseconds{std::llround(ms * 1e6)}; }
+Clock::time_point at_ms(double ms) { return start_time + nanoseconds{std::llround(ms * 1e6)}; }
 double to_ms(nanoseconds d) { return static_cast<double>(d.count()) / 1e6; }
 
 // A timeline of reports and of what the position must be at given instants.
@@ -117,7 +117,7 @@ std::vector<ClockCase> clock_cases() {
 class PlaybackClockTable : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(PlaybackClockTable, MatchesTheTimeline) {
-    PlaybackClock clock({kLength, kMaxLead});
+    PlaybackClock clock({track_length, max_lead});
     double queried_ms = -1;
     double last = 0;
     double previous_expectation = 0;
@@ -125,7 +125,7 @@ TEST_P(PlaybackClockTable, MatchesTheTimeline) {
         for (double t = queried_ms + 1; t <= until; t += 1) {
             const double now = to_ms(clock.position(at_ms(t)));
             ASSERT_GE(now, last) << "went backwards at " << t << " ms";
-            ASSERT_LE(now, to_ms(kLength));
+            ASSERT_LE(now, to_ms(track_length));
             last = now;
             queried_ms = t;
         }
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Timelines, PlaybackClockTable, ::testing::ValuesIn(cloc
 // The frame-to-frame step of the position stays within 5 % of the wall clock
 // while reports carry a millisecond of noise.
 TEST(PlaybackClock, SmoothsNoisyReports) {
-    PlaybackClock clock({kLength, kMaxLead});
+    PlaybackClock clock({track_length, max_lead});
     double previous = 0;
     double worst_step_error = 0;
     double worst_offset = 0;

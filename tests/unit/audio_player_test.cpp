@@ -16,8 +16,11 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <numbers>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvel::audio {
@@ -27,19 +30,19 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
-constexpr unsigned kRate = 48000;
-constexpr unsigned kChannels = 2;
-constexpr std::size_t kPeriod = 480;    // 10 ms
-constexpr std::size_t kCapacity = 2400; // 50 ms
+constexpr unsigned device_rate = 48000;
+constexpr unsigned device_channels = 2;
+constexpr std::size_t period_frames = 480;    // 10 ms
+constexpr std::size_t capacity_frames = 2400; // 50 ms
 // The player lets its position run two periods past the device's last word.
-constexpr nanoseconds kMaxLead = 20ms;
+constexpr nanoseconds max_lead = 20ms;
 
 // A sine encoded as Ogg Vorbis in memory.
 std::vector<std::byte> encode_sine(unsigned rate, unsigned channels, std::size_t frames, double frequency,
                                    double amplitude) {
     vorbis_info info;
     vorbis_info_init(&info);
-    EXPECT_EQ(vorbis_encode_init_vbr(&info, static_cast<long>(channels), static_cast<long>(rate), 0.8f), 0);
+    EXPECT_EQ(vorbis_encode_init_vbr(&info, static_cast<long>(channels), static_cast<long>(rate), 0.8F), 0);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
@@ -99,6 +102,8 @@ std::vector<std::byte> encode_sine(unsigned rate, unsigned channels, std::size_t
     return out;
 }
 
+enum class FakeCall { wait, write, timing };
+
 // What the test and the device share. Time only passes when the test says so.
 class FakeDeviceState {
 public:
@@ -108,7 +113,7 @@ public:
     void play(nanoseconds duration) {
         const std::scoped_lock lock(mutex_);
         now_ += duration;
-        consume(static_cast<std::size_t>(duration.count() * kRate / 1'000'000'000));
+        consume(static_cast<std::size_t>(duration.count() * device_rate / 1'000'000'000));
         changed();
     }
 
@@ -123,9 +128,34 @@ public:
     // ALSA's do after an underrun.
     void underrun() {
         const std::scoped_lock lock(mutex_);
-        now_ += nanoseconds{static_cast<std::int64_t>(queued_.size() / kChannels) * 1'000'000'000 / kRate};
-        consume(queued_.size() / kChannels);
+        now_ += nanoseconds{static_cast<std::int64_t>(queued_.size() / device_channels) * 1'000'000'000 / device_rate};
+        consume(queued_.size() / device_channels);
         fail_next_write_ = true;
+        changed();
+    }
+
+    // The device's next wait fails, as a connection to a sound server that
+    // stalled can; recovery then starts it afresh, dropping what it held.
+    void drop_connection() {
+        const std::scoped_lock lock(mutex_);
+        fail_next_wait_ = true;
+        changed();
+    }
+
+    // The next `reports` reports fail, as the sound server's plugin does until
+    // a new stream has its first timing update.
+    void lose_timing_for(int reports) {
+        const std::scoped_lock lock(mutex_);
+        timing_failures_left_ = reports;
+        changed();
+    }
+
+    // From now on every call of `where` fails with `code`, as the calls on a
+    // device whose sound server went away do; recovery fails too.
+    void break_at(FakeCall where, int code) {
+        const std::scoped_lock lock(mutex_);
+        broken_ = where;
+        broken_code_ = code;
         changed();
     }
 
@@ -142,7 +172,7 @@ public:
     }
     nanoseconds heard() {
         const std::scoped_lock lock(mutex_);
-        return nanoseconds{static_cast<std::int64_t>(played_.size() / kChannels) * 1'000'000'000 / kRate};
+        return nanoseconds{static_cast<std::int64_t>(played_.size() / device_channels) * 1'000'000'000 / device_rate};
     }
     std::vector<float> played() {
         const std::scoped_lock lock(mutex_);
@@ -161,36 +191,54 @@ public:
 
     std::expected<std::size_t, PcmFailure> wait_writable(std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
-        if (queued_.size() == kCapacity * kChannels && reported_generation_ == generation_) {
+        if (broken_ == FakeCall::wait) return std::unexpected(PcmFailure{broken_code_});
+        if (fail_next_wait_) {
+            fail_next_wait_ = false;
+            restart_on_recovery_ = true;
+            return std::unexpected(PcmFailure{-EIO});
+        }
+        if (queued_.size() == capacity_frames * device_channels && reported_generation_ == generation_) {
             idle_generation_ = generation_;
             changed_.notify_all();
         }
-        changed_.wait_for(lock, timeout, [&] { return queued_.size() < kCapacity * kChannels; });
-        return kCapacity - queued_.size() / kChannels;
+        changed_.wait_for(lock, timeout, [&] { return queued_.size() < capacity_frames * device_channels; });
+        return capacity_frames - queued_.size() / device_channels;
     }
 
     std::expected<std::size_t, PcmFailure> write(std::span<const float> samples) {
         const std::scoped_lock lock(mutex_);
+        if (broken_ == FakeCall::write) return std::unexpected(PcmFailure{broken_code_});
         if (fail_next_write_) {
             fail_next_write_ = false;
             return std::unexpected(PcmFailure{-EPIPE});
         }
-        const std::size_t frames = std::min(samples.size() / kChannels, kCapacity - queued_.size() / kChannels);
-        const auto end = samples.begin() + static_cast<std::ptrdiff_t>(frames * kChannels);
+        const std::size_t frames =
+            std::min(samples.size() / device_channels, capacity_frames - queued_.size() / device_channels);
+        const auto end = samples.begin() + static_cast<std::ptrdiff_t>(frames * device_channels);
         queued_.insert(queued_.end(), samples.begin(), end);
         return frames;
     }
 
     std::expected<PcmTiming, PcmFailure> timing() {
         const std::scoped_lock lock(mutex_);
+        if (broken_ == FakeCall::timing) return std::unexpected(PcmFailure{broken_code_});
+        if (timing_failures_left_ > 0) {
+            --timing_failures_left_;
+            return std::unexpected(PcmFailure{-EIO});
+        }
         reported_generation_ = generation_;
-        return PcmTiming{static_cast<std::int64_t>(queued_.size() / kChannels), now_};
+        return PcmTiming{static_cast<std::int64_t>(queued_.size() / device_channels), now_};
     }
 
-    bool recover(PcmFailure failure) {
+    PcmRecovery recover(PcmFailure failure) {
         const std::scoped_lock lock(mutex_);
         ++recoveries_;
-        return failure.code == -EPIPE;
+        if (restart_on_recovery_) {
+            restart_on_recovery_ = false;
+            queued_.clear();
+            return PcmRecovery::Restarted;
+        }
+        return failure.code == -EPIPE ? PcmRecovery::Resumed : PcmRecovery::Failed;
     }
 
     void close() {
@@ -200,7 +248,7 @@ public:
 
 private:
     void consume(std::size_t frames) {
-        const auto count = static_cast<std::ptrdiff_t>(std::min(frames * kChannels, queued_.size()));
+        const auto count = static_cast<std::ptrdiff_t>(std::min(frames * device_channels, queued_.size()));
         played_.insert(played_.end(), queued_.begin(), queued_.begin() + count);
         queued_.erase(queued_.begin(), queued_.begin() + count);
     }
@@ -215,6 +263,11 @@ private:
     std::deque<float> queued_;
     std::vector<float> played_;
     bool fail_next_write_ = false;
+    bool fail_next_wait_ = false;
+    int timing_failures_left_ = 0;
+    bool restart_on_recovery_ = false;
+    std::optional<FakeCall> broken_;
+    int broken_code_ = 0;
     int recoveries_ = 0;
     bool closed_ = false;
     std::uint64_t generation_ = 1;
@@ -229,7 +282,9 @@ public:
     FakePcmDevice(const FakePcmDevice&) = delete;
     FakePcmDevice& operator=(const FakePcmDevice&) = delete;
 
-    [[nodiscard]] PcmFormat format() const noexcept override { return {kRate, kChannels, kPeriod, kCapacity}; }
+    [[nodiscard]] PcmFormat format() const noexcept override {
+        return {device_rate, device_channels, period_frames, capacity_frames};
+    }
     std::expected<std::size_t, PcmFailure> wait_writable(std::chrono::milliseconds timeout) override {
         return state_->wait_writable(timeout);
     }
@@ -237,7 +292,7 @@ public:
         return state_->write(samples);
     }
     std::expected<PcmTiming, PcmFailure> timing() override { return state_->timing(); }
-    bool recover(PcmFailure failure) override { return state_->recover(failure); }
+    PcmRecovery recover(PcmFailure failure) override { return state_->recover(failure); }
     void drop() noexcept override {}
 
 private:
@@ -279,7 +334,7 @@ protected:
 };
 
 TEST_F(PlayerOnFakeDevice, PositionIsTheAudioHeardAndStopsAtTheEnd) {
-    ASSERT_NO_FATAL_FAILURE(start(encode_sine(kRate, kChannels, kRate / 2, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, device_rate / 2, 440, 0.5)));
     ASSERT_EQ(player_->length(), 500ms);
     EXPECT_EQ(position(), 0ns) << "the device is full but has played nothing";
 
@@ -297,7 +352,7 @@ TEST_F(PlayerOnFakeDevice, PositionIsTheAudioHeardAndStopsAtTheEnd) {
 }
 
 TEST_F(PlayerOnFakeDevice, StandsStillWhileTheDeviceStallsAndMovesWhenItResumes) {
-    ASSERT_NO_FATAL_FAILURE(start(encode_sine(kRate, kChannels, 2 * kRate, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
     ASSERT_NO_FATAL_FAILURE(play_steps(10));
     const auto heard = device_->heard();
     std::vector<nanoseconds> during;
@@ -305,7 +360,7 @@ TEST_F(PlayerOnFakeDevice, StandsStillWhileTheDeviceStallsAndMovesWhenItResumes)
         device_->stall(15ms);
         ASSERT_TRUE(device_->settle());
         during.push_back(position());
-        ASSERT_LE(during.back(), heard + kMaxLead);
+        ASSERT_LE(during.back(), heard + max_lead);
     }
     EXPECT_EQ(player_->position_at(device_->now() + 1s), during.back()) << "does not run on by itself";
     EXPECT_THAT(std::vector(during.begin() + 2, during.end()), ::testing::Each(during.back()));
@@ -316,19 +371,88 @@ TEST_F(PlayerOnFakeDevice, StandsStillWhileTheDeviceStallsAndMovesWhenItResumes)
 }
 
 TEST_F(PlayerOnFakeDevice, KeepsCountingAcrossAnUnderrun) {
-    ASSERT_NO_FATAL_FAILURE(start(encode_sine(kRate, kChannels, 2 * kRate, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
     ASSERT_NO_FATAL_FAILURE(play_steps(10));
+    EXPECT_EQ(output_.underruns(), 0U);
     device_->underrun();
     ASSERT_TRUE(device_->settle());
     EXPECT_GE(device_->recoveries(), 1);
+    EXPECT_EQ(output_.underruns(), 1U) << "the drop-out is counted";
     const auto heard = device_->heard();
     EXPECT_EQ(heard, 150ms);
     EXPECT_GE(position(), 100ms);
-    EXPECT_LE(position(), heard + kMaxLead);
+    EXPECT_LE(position(), heard + max_lead);
 
     ASSERT_NO_FATAL_FAILURE(play_steps(100));
     EXPECT_NEAR(static_cast<double>(position().count()), static_cast<double>(device_->heard().count()), 1e6);
 }
+
+TEST_F(PlayerOnFakeDevice, CountsOnFromWhatWasHeardWhenTheDeviceRestarts) {
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(play_steps(10));
+    device_->drop_connection();
+    ASSERT_TRUE(device_->settle());
+    EXPECT_EQ(device_->recoveries(), 1);
+    EXPECT_FALSE(player_->output_lost().has_value());
+    EXPECT_EQ(output_.underruns(), 0U);
+
+    // The audio the device dropped was never heard: the position must not
+    // run ahead of the sound by it.
+    ASSERT_NO_FATAL_FAILURE(play_steps(100));
+    EXPECT_NEAR(static_cast<double>(position().count()), static_cast<double>(device_->heard().count()), 1e6);
+}
+
+TEST_F(PlayerOnFakeDevice, WaitsOutADeviceThatCannotTellItsDelayForAMoment) {
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(play_steps(10));
+    device_->lose_timing_for(3);
+    ASSERT_NO_FATAL_FAILURE(play_steps(20));
+    EXPECT_FALSE(player_->output_lost().has_value());
+    EXPECT_EQ(device_->recoveries(), 0);
+    EXPECT_NEAR(static_cast<double>(position().count()), static_cast<double>(device_->heard().count()), 1e6);
+}
+
+struct DeviceLoss {
+    std::string name;
+    FakeCall where;
+    int code;
+    std::string message;
+};
+
+void PrintTo(const DeviceLoss& loss, std::ostream* out) { *out << loss.name; }
+
+class LosingTheDevice : public PlayerOnFakeDevice, public ::testing::WithParamInterface<DeviceLoss> {};
+
+// Whichever call fails for good, the thread stops after one attempt to bring
+// the device back, and the player hears why, in the device's words.
+TEST_P(LosingTheDevice, StopsTheOutputAndTellsThePlayerWhy) {
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(play_steps(10));
+    EXPECT_FALSE(player_->output_lost().has_value());
+    EXPECT_FALSE(output_.lost().has_value());
+
+    device_->break_at(GetParam().where, GetParam().code);
+    device_->play(10ms); // room in the device, so the output writes again
+    const auto deadline = Clock::now() + 10s;
+    while (!player_->output_lost() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    const auto lost = player_->output_lost();
+    ASSERT_TRUE(lost.has_value()) << "the loss never reached the player";
+    EXPECT_EQ(lost->kind(), AudioError::Kind::OutputLost);
+    EXPECT_EQ(lost->text(), GetParam().message);
+    ASSERT_TRUE(output_.lost().has_value());
+    EXPECT_EQ(output_.lost()->text(), GetParam().message);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(device_->recoveries(), 1) << "gives up after one attempt";
+    EXPECT_EQ(output_.underruns(), 0U) << "a loss is not an underrun";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, LosingTheDevice,
+    ::testing::Values(
+        DeviceLoss{"wait", FakeCall::wait, -EIO, "audio output lost: Input/output error"},
+        DeviceLoss{"write", FakeCall::write, -ENODEV, "audio output lost: No such device"},
+        DeviceLoss{"timing", FakeCall::timing, -EBADFD, "audio output lost: File descriptor in bad state"}),
+    [](const auto& p) { return p.param.name; });
 
 double frequency_of(const std::vector<float>& mono, unsigned rate) {
     std::vector<double> crossings;
@@ -353,7 +477,7 @@ TEST_F(PlayerOnFakeDevice, PlaysAMonoCdRateTrackOnAStereoDeviceAtItsPitch) {
     EXPECT_EQ(position(), 300ms);
 
     const auto played = device_->played();
-    ASSERT_EQ(played.size(), 40u * 480 * kChannels);
+    ASSERT_EQ(played.size(), 40u * 480 * device_channels);
     std::vector<float> left, right;
     for (std::size_t i = 0; i < played.size(); i += 2) {
         left.push_back(played[i]);
@@ -361,13 +485,30 @@ TEST_F(PlayerOnFakeDevice, PlaysAMonoCdRateTrackOnAStereoDeviceAtItsPitch) {
     }
     EXPECT_EQ(left, right);
     // The track's 300 ms take 14400 frames at the device's rate, then silence.
-    const auto last_sound = std::find_if(left.rbegin(), left.rend(), [](float s) { return std::abs(s) > 1e-3f; });
+    const auto last_sound = std::find_if(left.rbegin(), left.rend(), [](float s) { return std::abs(s) > 1e-3F; });
     const auto sounding = static_cast<std::size_t>(left.rend() - last_sound);
     EXPECT_NEAR(static_cast<double>(sounding), 14400, 48);
     // Away from the edges, where the codec fades in and out.
     const std::vector<float> middle(left.begin() + 2400, left.begin() + 12000);
-    EXPECT_NEAR(frequency_of(middle, kRate), 1000, 1);
+    EXPECT_NEAR(frequency_of(middle, device_rate), 1000, 1);
     EXPECT_NEAR(amplitude_of(middle), 0.5, 0.01);
+}
+
+// The stream with its last page claiming to end at the stream's start, so its
+// length cannot be read; the audio itself still decodes.
+std::vector<std::byte> without_length(std::vector<std::byte> ogg) {
+    const std::string_view text(reinterpret_cast<const char*>(ogg.data()), ogg.size());
+    const std::size_t last = text.rfind("OggS");
+    EXPECT_NE(last, std::string_view::npos);
+    auto* header = reinterpret_cast<unsigned char*>(ogg.data() + last);
+    std::fill_n(header + 6, 8, 0); // granule position
+    ogg_page page{};
+    page.header = header;
+    page.header_len = 27 + header[26];
+    page.body = header + page.header_len;
+    page.body_len = std::accumulate(header + 27, header + page.header_len, long{0});
+    ogg_page_checksum_set(&page);
+    return ogg;
 }
 
 struct BadStream {
@@ -384,8 +525,8 @@ std::vector<std::byte> bytes_of(std::string_view text) {
 }
 
 std::vector<BadStream> bad_streams() {
-    const auto good = encode_sine(kRate, kChannels, kRate / 10, 440, 0.5);
-    const auto silent = encode_sine(kRate, kChannels, 0, 440, 0.5);
+    const auto good = encode_sine(device_rate, device_channels, device_rate / 10, 440, 0.5);
+    const auto silent = encode_sine(device_rate, device_channels, 0, 440, 0.5);
     // Both start with the same header pages; past them, garble the audio.
     const auto differ = std::mismatch(good.begin(), good.end(), silent.begin(), silent.end()).first;
     const auto headers = static_cast<std::size_t>(differ - good.begin());
@@ -400,6 +541,7 @@ std::vector<BadStream> bad_streams() {
         {"cut_inside_the_headers", std::vector(good.begin(), good.begin() + 100), "not an Ogg Vorbis stream"},
         {"headers_without_audio", silent, "the stream holds no audio"},
         {"garbled_audio", garbled, "the stream holds no audio"},
+        {"length_unreadable", without_length(good), "the stream's length cannot be read"},
     };
 }
 
@@ -419,11 +561,11 @@ TEST_P(RejectedStreams, GiveAnErrorFromPlay) {
 INSTANTIATE_TEST_SUITE_P(Streams, RejectedStreams, ::testing::ValuesIn(bad_streams()),
                          [](const auto& p) { return p.param.name; });
 
-const std::string kNotice = std::string(audio_output_closing_notice) + "\n";
+const std::string closing_notice = std::string(audio_output_closing_notice) + "\n";
 
 TEST(AudioOutputRelease, SilencesThePlayerThenClosesTheDeviceWithOneNotice) {
     const auto device = std::make_shared<FakeDeviceState>();
-    const auto track = encode_sine(kRate, kChannels, kRate, 440, 0.5);
+    const auto track = encode_sine(device_rate, device_channels, device_rate, 440, 0.5);
     testing::internal::CaptureStderr();
     {
         AudioOutput first = open_fake_output(device);
@@ -441,11 +583,11 @@ TEST(AudioOutputRelease, SilencesThePlayerThenClosesTheDeviceWithOneNotice) {
         device->play(50ms);
         ASSERT_TRUE(device->settle());
         const auto played = device->played();
-        EXPECT_THAT(std::vector(played.end() - 4800, played.end()), ::testing::Each(0.0f));
+        EXPECT_THAT(std::vector(played.end() - 4800, played.end()), ::testing::Each(0.0F));
         EXPECT_FALSE(device->closed());
     }
     EXPECT_TRUE(device->closed());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), kNotice);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), closing_notice);
 }
 
 TEST(AudioOutputRelease, StaysQuietAfterAFatalStop) {

@@ -39,7 +39,7 @@ public:
     std::expected<orvel::audio::PcmTiming, orvel::audio::PcmFailure> timing() override {
         return orvel::audio::PcmTiming{0, std::chrono::steady_clock::now()};
     }
-    bool recover(orvel::audio::PcmFailure) override { return true; }
+    orvel::audio::PcmRecovery recover(orvel::audio::PcmFailure) override { return orvel::audio::PcmRecovery::Resumed; }
     void drop() noexcept override {}
 };
 
