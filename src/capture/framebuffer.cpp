@@ -32,37 +32,27 @@ std::expected<Framebuffer, std::string> Framebuffer::create(std::uint32_t width,
 
 Framebuffer::Framebuffer(opengl::GLuint framebuffer, std::array<opengl::GLuint, 2> renderbuffers,
                          std::uint32_t width, std::uint32_t height) noexcept
-    : framebuffer_(framebuffer), renderbuffers_(renderbuffers), width_(width), height_(height) {}
-
-Framebuffer::Framebuffer(Framebuffer&& other) noexcept
-    : framebuffer_(std::exchange(other.framebuffer_, 0)),
-      renderbuffers_(std::exchange(other.renderbuffers_, {})),
-      width_(other.width_),
-      height_(other.height_) {}
+    : depth_(renderbuffers[1]), colour_(renderbuffers[0]), framebuffer_(framebuffer), width_(width), height_(height) {}
 
 Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {
     if (this != &other) {
-        release();
-        framebuffer_ = std::exchange(other.framebuffer_, 0);
-        renderbuffers_ = std::exchange(other.renderbuffers_, {});
+        unbind_if_owned();
+        framebuffer_ = std::move(other.framebuffer_);
+        colour_ = std::move(other.colour_);
+        depth_ = std::move(other.depth_);
         width_ = other.width_;
         height_ = other.height_;
     }
     return *this;
 }
 
-Framebuffer::~Framebuffer() { release(); }
+Framebuffer::~Framebuffer() { unbind_if_owned(); }
 
-void Framebuffer::release() noexcept {
-    if (framebuffer_ == 0) return;
+void Framebuffer::unbind_if_owned() const noexcept {
     // Nothing may go on drawing into names that are about to go.
-    gl().BindFramebuffer(gl_enum::FRAMEBUFFER, 0);
-    gl().DeleteFramebuffers(1, &framebuffer_);
-    gl().DeleteRenderbuffers(2, renderbuffers_.data());
-    framebuffer_ = 0;
-    renderbuffers_ = {};
+    if (framebuffer_.id() != 0) gl().BindFramebuffer(gl_enum::FRAMEBUFFER, 0);
 }
 
-void Framebuffer::bind() const { gl().BindFramebuffer(gl_enum::FRAMEBUFFER, framebuffer_); }
+void Framebuffer::bind() const { gl().BindFramebuffer(gl_enum::FRAMEBUFFER, framebuffer_.id()); }
 
 } // namespace orvel::capture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "opengl/gl.hpp"
+#include "opengl/name.hpp"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ public:
 
     Framebuffer(const Framebuffer&) = delete;
     Framebuffer& operator=(const Framebuffer&) = delete;
-    Framebuffer(Framebuffer&& other) noexcept;
+    Framebuffer(Framebuffer&& other) noexcept = default;
     Framebuffer& operator=(Framebuffer&& other) noexcept;
     ~Framebuffer();
 
@@ -33,10 +34,14 @@ public:
 private:
     Framebuffer(opengl::GLuint framebuffer, std::array<opengl::GLuint, 2> renderbuffers, std::uint32_t width,
                 std::uint32_t height) noexcept;
-    void release() noexcept;
+    // Leaves the default framebuffer bound when this one is about to go.
+    void unbind_if_owned() const noexcept;
 
-    opengl::GLuint framebuffer_ = 0;
-    std::array<opengl::GLuint, 2> renderbuffers_{};  // colour, depth
+    // Declared so that destruction deletes the framebuffer first, then its
+    // colour and depth renderbuffers.
+    opengl::RenderbufferName depth_;
+    opengl::RenderbufferName colour_;
+    opengl::FramebufferName framebuffer_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
 };

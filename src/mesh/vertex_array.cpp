@@ -1,7 +1,6 @@
 #include "mesh/vertex_array.hpp"
 
 #include <cstdint>
-#include <utility>
 
 namespace orvel::mesh {
 
@@ -18,24 +17,6 @@ const void* buffer_offset(std::uint32_t offset) noexcept {
 }
 
 } // namespace
-
-VertexArrayObject::VertexArrayObject(VertexArrayObject&& other) noexcept
-    : id_(std::exchange(other.id_, 0)) {}
-
-VertexArrayObject& VertexArrayObject::operator=(VertexArrayObject&& other) noexcept {
-    if (this != &other) {
-        release();
-        id_ = std::exchange(other.id_, 0);
-    }
-    return *this;
-}
-
-VertexArrayObject::~VertexArrayObject() { release(); }
-
-void VertexArrayObject::release() noexcept {
-    if (id_ != 0) gl().DeleteVertexArrays(1, &id_);
-    id_ = 0;
-}
 
 opengl::GLuint VertexArrayObjectBuilder::build() && {
     opengl::GLuint name = 0;

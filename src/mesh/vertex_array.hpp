@@ -3,6 +3,7 @@
 #include "mesh/layout.hpp"
 #include "opengl/buffer.hpp"
 #include "opengl/gl.hpp"
+#include "opengl/name.hpp"
 
 #include <functional>
 #include <optional>
@@ -18,20 +19,12 @@ inline constexpr opengl::GLuint instance_binding_index = 15;
 // entry share it; the name is deleted when the last of them goes.
 class VertexArrayObject {
 public:
-    explicit VertexArrayObject(opengl::GLuint id) noexcept : id_(id) {}
+    explicit VertexArrayObject(opengl::GLuint id) noexcept : name_(id) {}
 
-    VertexArrayObject(const VertexArrayObject&) = delete;
-    VertexArrayObject& operator=(const VertexArrayObject&) = delete;
-    VertexArrayObject(VertexArrayObject&& other) noexcept;
-    VertexArrayObject& operator=(VertexArrayObject&& other) noexcept;
-    ~VertexArrayObject();
-
-    [[nodiscard]] opengl::GLuint id() const noexcept { return id_; }
+    [[nodiscard]] opengl::GLuint id() const noexcept { return name_.id(); }
 
 private:
-    void release() noexcept;
-
-    opengl::GLuint id_ = 0;
+    opengl::VertexArrayName name_;
 };
 
 // One per-vertex buffer and the inputs read from it, `stride` bytes apart.

@@ -22,6 +22,12 @@ constexpr std::array<GLenum, 9> usage_enums = {
 
 constexpr std::uint64_t max_signed = std::numeric_limits<std::int64_t>::max();
 
+GLuint generate_buffer() {
+    GLuint id = 0;
+    gl().GenBuffers(1, &id);
+    return id;
+}
+
 } // namespace
 
 GLenum gl_enum_of(BufferTarget target) noexcept {
@@ -32,30 +38,22 @@ GLenum gl_enum_of(BufferUsage usage) noexcept {
     return usage_enums[static_cast<std::size_t>(usage)];
 }
 
-BufferObject::BufferObject(BufferTarget target) : target_(target) { gl().GenBuffers(1, &id_); }
+BufferObject::BufferObject(BufferTarget target) : name_(generate_buffer()), target_(target) {}
 
 BufferObject::BufferObject(BufferObject&& other) noexcept
     : size_(std::exchange(other.size_, 0)),
-      id_(std::exchange(other.id_, 0)),
+      name_(std::move(other.name_)),
       target_(other.target_),
       usage_(std::exchange(other.usage_, std::nullopt)) {}
 
 BufferObject& BufferObject::operator=(BufferObject&& other) noexcept {
     if (this != &other) {
-        release();
+        name_ = std::move(other.name_);
         size_ = std::exchange(other.size_, 0);
-        id_ = std::exchange(other.id_, 0);
         target_ = other.target_;
         usage_ = std::exchange(other.usage_, std::nullopt);
     }
     return *this;
-}
-
-BufferObject::~BufferObject() { release(); }
-
-void BufferObject::release() noexcept {
-    if (id_ != 0) gl().DeleteBuffers(1, &id_);
-    id_ = 0;
 }
 
 void BufferObject::allocate(std::uint64_t bytes, BufferUsage usage) {
@@ -67,7 +65,7 @@ void BufferObject::allocate(std::uint64_t bytes, BufferUsage usage) {
                     gl_enum_of(usage));
 }
 
-void BufferObject::bind() const { gl().BindBuffer(gl_enum_of(target_), id_); }
+void BufferObject::bind() const { gl().BindBuffer(gl_enum_of(target_), name_.id()); }
 
 void BufferObject::write_at(std::uint64_t offset, std::span<const std::byte> bytes) {
     if (offset > max_signed) fatal("buffer offset does not fit GLintptr");
@@ -91,7 +89,7 @@ void BufferObject::resize_preserving(std::uint64_t new_size) {
 
     BufferObject temporary(BufferTarget::CopyWrite);
     temporary.allocate(static_cast<std::uint64_t>(kept), BufferUsage::StaticCopy);
-    gl().BindBuffer(copy_read, id_);
+    gl().BindBuffer(copy_read, name_.id());
     gl().CopyBufferSubData(copy_read, copy_write, 0, 0, kept);
     allocate(new_size, usage_.value_or(BufferUsage::StaticDraw));
     gl().CopyBufferSubData(copy_write, copy_read, 0, 0, kept);

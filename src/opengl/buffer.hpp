@@ -1,6 +1,7 @@
 #pragma once
 
 #include "opengl/gl.hpp"
+#include "opengl/name.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,7 @@ public:
     BufferObject& operator=(const BufferObject&) = delete;
     BufferObject(BufferObject&& other) noexcept;
     BufferObject& operator=(BufferObject&& other) noexcept;
-    ~BufferObject();
+    ~BufferObject() = default;
 
     // Binds and specifies a new, uninitialised store of `bytes` bytes.
     void allocate(std::uint64_t bytes, BufferUsage usage);
@@ -64,15 +65,13 @@ public:
     void resize_preserving(std::uint64_t new_size);
 
     [[nodiscard]] std::uint64_t size() const noexcept { return size_; }
-    [[nodiscard]] GLuint id() const noexcept { return id_; }
+    [[nodiscard]] GLuint id() const noexcept { return name_.id(); }
     [[nodiscard]] BufferTarget target() const noexcept { return target_; }
     [[nodiscard]] std::optional<BufferUsage> usage() const noexcept { return usage_; }
 
 private:
-    void release() noexcept;
-
     std::uint64_t size_ = 0;
-    GLuint id_ = 0;
+    BufferName name_;
     BufferTarget target_;
     std::optional<BufferUsage> usage_;
 };

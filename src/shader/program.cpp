@@ -114,22 +114,8 @@ void bind_frame_block(GLuint program) {
 
 } // namespace
 
-Program::Program(Program&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
-
-Program& Program::operator=(Program&& other) noexcept {
-    if (this != &other) {
-        if (id_ != 0) gl().DeleteProgram(id_);
-        id_ = std::exchange(other.id_, 0);
-    }
-    return *this;
-}
-
-Program::~Program() {
-    if (id_ != 0) gl().DeleteProgram(id_);
-}
-
 void Program::bind_attrib_location(std::string_view name, std::uint32_t location) const {
-    gl().BindAttribLocation(id_, location, gl_text(name).c_str());
+    gl().BindAttribLocation(id(), location, gl_text(name).c_str());
 }
 
 std::string describe(const Program& program) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "opengl/gl.hpp"
+#include "opengl/name.hpp"
 #include "shader/attribs.hpp"
 #include "shader/uniforms.hpp"
 
@@ -14,20 +15,14 @@ namespace orvel::shader {
 // The sole owner of one GL program name; a moved-from Program owns nothing.
 class Program {
 public:
-    explicit Program(opengl::GLuint id) noexcept : id_(id) {}
+    explicit Program(opengl::GLuint id) noexcept : name_(id) {}
 
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    Program(Program&& other) noexcept;
-    Program& operator=(Program&& other) noexcept;
-    ~Program();
-
-    [[nodiscard]] opengl::GLuint id() const noexcept { return id_; }
+    [[nodiscard]] opengl::GLuint id() const noexcept { return name_.id(); }
 
     void bind_attrib_location(std::string_view name, std::uint32_t location) const;
 
 private:
-    opengl::GLuint id_ = 0;
+    opengl::ProgramName name_;
 };
 
 [[nodiscard]] std::string describe(const Program& program);

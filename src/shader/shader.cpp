@@ -47,20 +47,6 @@ std::expected<Shader, ShaderSourceError> compile(ShaderStage stage, std::string_
 
 } // namespace
 
-Shader::Shader(Shader&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
-
-Shader& Shader::operator=(Shader&& other) noexcept {
-    if (this != &other) {
-        if (id_ != 0) gl().DeleteShader(id_);
-        id_ = std::exchange(other.id_, 0);
-    }
-    return *this;
-}
-
-Shader::~Shader() {
-    if (id_ != 0) gl().DeleteShader(id_);
-}
-
 ShaderSource ShaderSource::attach(ShaderStage stage, std::string_view source) && {
     sources_[static_cast<std::size_t>(stage)] = std::string(source);
     return std::move(*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "opengl/gl.hpp"
+#include "opengl/name.hpp"
 #include "shader/program.hpp"
 #include "shader/shader_error.hpp"
 
@@ -22,18 +23,12 @@ enum class ShaderStage : std::uint8_t { Vertex = 0, Fragment = 1 };
 // The sole owner of one GL shader object; it lives only inside `link`.
 class Shader {
 public:
-    explicit Shader(opengl::GLuint id) noexcept : id_(id) {}
+    explicit Shader(opengl::GLuint id) noexcept : name_(id) {}
 
-    Shader(const Shader&) = delete;
-    Shader& operator=(const Shader&) = delete;
-    Shader(Shader&& other) noexcept;
-    Shader& operator=(Shader&& other) noexcept;
-    ~Shader();
-
-    [[nodiscard]] opengl::GLuint id() const noexcept { return id_; }
+    [[nodiscard]] opengl::GLuint id() const noexcept { return name_.id(); }
 
 private:
-    opengl::GLuint id_ = 0;
+    opengl::ShaderName name_;
 };
 
 // Collects the GLSL text of each stage, then builds the program from them.

@@ -56,10 +56,11 @@ Texture2D Texture2D::from_data(const ImageTexture& image) {
 
 Texture2D::Texture2D(Texture texture, std::uint32_t width, std::uint32_t height,
                      PixelFormat format) noexcept
-    : texture_(texture), width_(width), height_(height), format_(format) {}
+    : name_(texture.id), texture_(texture), width_(width), height_(height), format_(format) {}
 
 Texture2D::Texture2D(Texture2D&& other) noexcept
     : MappableTexture(std::move(other)),
+      name_(std::move(other.name_)),
       texture_(std::exchange(other.texture_, {})),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
@@ -68,7 +69,7 @@ Texture2D::Texture2D(Texture2D&& other) noexcept
 
 Texture2D& Texture2D::operator=(Texture2D&& other) noexcept {
     if (this != &other) {
-        release();
+        name_ = std::move(other.name_);
         texture_ = std::exchange(other.texture_, {});
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
@@ -76,13 +77,6 @@ Texture2D& Texture2D::operator=(Texture2D&& other) noexcept {
         format_ = other.format_;
     }
     return *this;
-}
-
-Texture2D::~Texture2D() { release(); }
-
-void Texture2D::release() noexcept {
-    if (texture_.id != 0) gl().DeleteTextures(1, &texture_.id);
-    texture_ = {};
 }
 
 void Texture2D::set_filter(TextureFilter filter) {

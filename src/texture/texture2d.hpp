@@ -1,5 +1,6 @@
 #pragma once
 
+#include "opengl/name.hpp"
 #include "texture/image_texture.hpp"
 #include "texture/pixel_format.hpp"
 #include "texture/texture.hpp"
@@ -26,7 +27,7 @@ public:
     Texture2D& operator=(const Texture2D&) = delete;
     Texture2D(Texture2D&& other) noexcept;
     Texture2D& operator=(Texture2D&& other) noexcept;
-    ~Texture2D() override;
+    ~Texture2D() override = default;
 
     void set_filter(TextureFilter filter);
 
@@ -42,8 +43,9 @@ public:
 private:
     Texture2D(Texture texture, std::uint32_t width, std::uint32_t height,
               PixelFormat format) noexcept;
-    void release() noexcept;
 
+    opengl::TextureName name_;
+    // The name again, with its serial, for caches; empty once the name goes.
     Texture texture_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;

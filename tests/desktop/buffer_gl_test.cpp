@@ -1,6 +1,7 @@
 #include "opengl/buffer.hpp"
 #include "opengl/uniform_buffer.hpp"
 #include "support/gl_context.hpp"
+#include "support/test_gl.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,15 +34,15 @@ std::vector<std::byte> pattern(std::size_t length, unsigned seed) {
 std::vector<std::byte> read_back(const BufferObject& buffer, std::size_t length) {
     std::vector<std::byte> bytes(length);
     buffer.bind();
-    orvel::gl().GetBufferSubData(orvel::opengl::gl_enum_of(buffer.target()), 0,
-                                 static_cast<orvel::opengl::GLsizeiptr>(length), bytes.data());
+    orvel::testing::test_gl().GetBufferSubData(orvel::opengl::gl_enum_of(buffer.target()), 0,
+                                               static_cast<orvel::opengl::GLsizeiptr>(length), bytes.data());
     return bytes;
 }
 
 GLint parameter(const BufferObject& buffer, unsigned pname) {
     GLint value = -1;
     buffer.bind();
-    orvel::gl().GetBufferParameteriv(orvel::opengl::gl_enum_of(buffer.target()), pname, &value);
+    orvel::testing::test_gl().GetBufferParameteriv(orvel::opengl::gl_enum_of(buffer.target()), pname, &value);
     return value;
 }
 
@@ -99,9 +100,9 @@ TEST_F(BufferGl, DestructionDeletesTheName) {
         BufferObject buffer(BufferTarget::Array);
         buffer.allocate(16, BufferUsage::StaticDraw);
         name = buffer.id();
-        ASSERT_TRUE(orvel::gl().IsBuffer(name));
+        ASSERT_TRUE(orvel::testing::test_gl().IsBuffer(name));
     }
-    EXPECT_FALSE(orvel::gl().IsBuffer(name));
+    EXPECT_FALSE(orvel::testing::test_gl().IsBuffer(name));
 }
 
 struct Block {
@@ -126,7 +127,7 @@ TEST_F(BufferGl, AUniformBlockHoldsTheLastRecordAtBindingPointZero) {
     EXPECT_EQ(read_back(uniforms.buffer(), sizeof second), expected);
     EXPECT_EQ(parameter(uniforms.buffer(), buffer_size), 240);
     GLint bound = 0;
-    orvel::gl().GetIntegeri_v(uniform_buffer_binding, 0, &bound);
+    orvel::testing::test_gl().GetIntegeri_v(uniform_buffer_binding, 0, &bound);
     EXPECT_EQ(bound, static_cast<GLint>(uniforms.buffer().id()));
     EXPECT_THAT(drain_gl_errors(), IsEmpty());
 }

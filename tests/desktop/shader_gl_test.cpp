@@ -3,6 +3,7 @@
 #include "shader/shader.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/gl_context.hpp"
+#include "support/test_gl.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,15 +45,15 @@ LinkedProgram link(std::string_view vertex, std::string_view fragment) {
 // No shader or program object is left in a fresh context.
 void expect_no_gl_objects() {
     for (unsigned name = 1; name <= 64; ++name) {
-        EXPECT_FALSE(orvel::gl().IsShader(name)) << "shader " << name;
-        EXPECT_FALSE(orvel::gl().IsProgram(name)) << "program " << name;
+        EXPECT_FALSE(orvel::testing::test_gl().IsShader(name)) << "shader " << name;
+        EXPECT_FALSE(orvel::testing::test_gl().IsProgram(name)) << "program " << name;
     }
 }
 
 int uniform_value(const LinkedProgram& program, const char* name) {
     int value = -1;
-    orvel::gl().GetUniformiv(program.program().id(),
-                             orvel::gl().GetUniformLocation(program.program().id(), name), &value);
+    orvel::testing::test_gl().GetUniformiv(program.program().id(),
+                                           orvel::gl().GetUniformLocation(program.program().id(), name), &value);
     return value;
 }
 
@@ -80,7 +81,7 @@ TEST_F(ShaderGl, TheDemoProgramLinksAndIntrospects) {
     // Bound before linking, whatever the declaration order.
     for (const AttribInput input : orvel::shader::all_attrib_inputs) {
         const std::string name(orvel::shader::attribute_name(input));
-        EXPECT_EQ(orvel::gl().GetAttribLocation(program.program().id(), name.c_str()),
+        EXPECT_EQ(orvel::testing::test_gl().GetAttribLocation(program.program().id(), name.c_str()),
                   static_cast<int>(orvel::shader::location(input)))
             << name;
     }
@@ -153,7 +154,7 @@ void main() { gl_Position = u_ViewProjection * vec4(a_Position, 1.0); }
     const unsigned id = program.program().id();
     const unsigned index = orvel::gl().GetUniformBlockIndex(id, "FrameData");
     int binding = -1;
-    orvel::gl().GetActiveUniformBlockiv(id, index, uniform_block_binding, &binding);
+    orvel::testing::test_gl().GetActiveUniformBlockiv(id, index, uniform_block_binding, &binding);
     EXPECT_EQ(binding, 0);
     EXPECT_THAT(drain_gl_errors(), IsEmpty());
 }
@@ -205,7 +206,7 @@ TEST_F(ShaderGl, DroppingTheLinkedProgramDeletesIt) {
             link(plain_vertex,
                  "#version 420 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
         id = program.program().id();
-        ASSERT_TRUE(orvel::gl().IsProgram(id));
+        ASSERT_TRUE(orvel::testing::test_gl().IsProgram(id));
     }
     expect_no_gl_objects();
 }

@@ -2,6 +2,7 @@
 #include "texture/image_texture.hpp"
 #include "texture/texture2d.hpp"
 #include "support/gl_context.hpp"
+#include "support/test_gl.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,20 +35,20 @@ std::vector<T> level_image(const Texture2D& texture, int level, std::size_t elem
     const auto& format = orvel::texture::info(texture.format());
     std::vector<T> pixels(elements);
     orvel::gl().PixelStorei(pack_alignment, 1);
-    orvel::gl().GetTextureImage(texture.texture().id, level, format.format, format.type,
-                                static_cast<int>(pixels.size() * sizeof(T)), pixels.data());
+    orvel::testing::test_gl().GetTextureImage(texture.texture().id, level, format.format, format.type,
+                                              static_cast<int>(pixels.size() * sizeof(T)), pixels.data());
     return pixels;
 }
 
 GLint texture_parameter(const Texture2D& texture, unsigned pname) {
     GLint value = -1;
-    orvel::gl().GetTextureParameteriv(texture.texture().id, pname, &value);
+    orvel::testing::test_gl().GetTextureParameteriv(texture.texture().id, pname, &value);
     return value;
 }
 
 GLint level_parameter(const Texture2D& texture, int level, unsigned pname) {
     GLint value = -1;
-    orvel::gl().GetTextureLevelParameteriv(texture.texture().id, level, pname, &value);
+    orvel::testing::test_gl().GetTextureLevelParameteriv(texture.texture().id, level, pname, &value);
     return value;
 }
 
@@ -132,9 +133,9 @@ TEST_F(TextureGl, DroppingTheTextureDeletesIt) {
         const Texture2D texture =
             Texture2D::from_data({std::vector<std::uint8_t>{1, 2, 3}, 1, 1, PixelFormat::Rgb8});
         name = texture.texture().id;
-        ASSERT_TRUE(orvel::gl().IsTexture(name));
+        ASSERT_TRUE(orvel::testing::test_gl().IsTexture(name));
     }
-    EXPECT_FALSE(orvel::gl().IsTexture(name));
+    EXPECT_FALSE(orvel::testing::test_gl().IsTexture(name));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/gl_context.hpp"
 
+#include "support/test_gl.hpp"
+
 #include <GLFW/glfw3.h>
 
 #include <utility>
@@ -34,6 +36,9 @@ std::expected<GlContext, std::string> GlContext::create(int width, int height) {
     const opengl::GlFunctions previous = opengl::install_functions({});
     GlContext context(window, previous);
     opengl::load_functions(&load);
+    auto test_functions = load_test_functions(&load);
+    if (!test_functions) return std::unexpected(std::move(test_functions.error()));
+    install_test_functions(*test_functions);
     return context;
 }
 
@@ -45,6 +50,7 @@ GlContext::GlContext(GlContext&& other) noexcept
 
 GlContext::~GlContext() {
     if (window_ == nullptr) return;
+    install_test_functions({});
     opengl::install_functions(previous_);
     glfwDestroyWindow(window_);
     glfwTerminate();

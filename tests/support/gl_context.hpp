@@ -14,8 +14,9 @@ struct GLFWwindow;
 namespace orvel::testing {
 
 // A hidden window whose OpenGL 4.6 core context is current on the calling
-// thread, with the process's GL function table loaded from it; the previous
-// table comes back when the context goes. Needs a display: run the desktop
+// thread, with the process's GL function table and the tests' own
+// (test_gl()) loaded from it; the previous program table comes back and the
+// tests' table empties when the context goes. Needs a display: run the desktop
 // tests inside scripts/vdesk. One context at a time, since it owns GLFW.
 class GlContext {
 public:
