@@ -155,10 +155,23 @@ def startup_rows(directory):
 
 # --- Extra rows ---------------------------------------------------------------
 # A benchmark added to scripts/bench (its "Extra benchmarks" place) writes
-# DIR/<name>.json; give it a function here returning its rows and list it in
-# EXTRA_ROWS. Until then the audio thread's row says it is not measured.
+# DIR/<name>.json or text; give it a function here returning its rows and list
+# it in EXTRA_ROWS.
 def audio_thread_rows(directory):
-    return [("Audio thread allocations", "not measured yet", "reserved for the audio-thread benchmark")]
+    """The output thread's allocations once it plays, from audio_thread_alloc."""
+    try:
+        text = (directory / "audio_thread.txt").read_text()
+    except OSError:
+        text = ""
+    started = re.search(r"once started:\s+(\d+) operator new, (\d+) malloc-family calls", text)
+    split = re.search(r"client libraries: (\d+); elsewhere \(our code, the decoder\): (\d+)", text)
+    played = re.search(r"(\d+) s of the track played, (\d+) underruns", text)
+    if not (started and split and played):
+        return [("Audio thread allocations", "not measured", "audio_thread_alloc gave no figures")]
+    return [("Audio thread allocations", f"{started.group(1)} new, {split.group(2)} malloc",
+             f"in our code and the decoder over {played.group(1)} s of play after start; "
+             f"{split.group(1)} malloc calls inside the sound server's client library; "
+             f"{played.group(2)} underruns")]
 
 
 EXTRA_ROWS = [audio_thread_rows]
