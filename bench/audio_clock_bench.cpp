@@ -72,8 +72,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args{"parec", "--device=orvel.monitor", "--latency-msec=5", "--format=s16le",
-                                      "--rate=48000", "--channels=2", "--raw"};
+        std::vector<std::string> args{"parec",          "--device=orvel.monitor", "--latency-msec=5",
+                                      "--format=s16le", "--rate=48000",           "--channels=2",
+                                      "--raw"};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -160,15 +161,14 @@ std::vector<std::int16_t> decode_start(std::chrono::seconds length) {
         std::span<const std::byte> bytes;
         std::size_t at = 0;
     } cursor{orvel::main::assets::music()};
-    const ov_callbacks callbacks{
-        [](void* into, std::size_t size, std::size_t count, void* source) -> std::size_t {
-            auto& c = *static_cast<Cursor*>(source);
-            const std::size_t n = std::min(size * count, c.bytes.size() - c.at) / size;
-            std::memcpy(into, c.bytes.data() + c.at, n * size);
-            c.at += n * size;
-            return n;
-        },
-        nullptr, nullptr, nullptr};
+    const ov_callbacks callbacks{[](void* into, std::size_t size, std::size_t count, void* source) -> std::size_t {
+                                     auto& c = *static_cast<Cursor*>(source);
+                                     const std::size_t n = std::min(size * count, c.bytes.size() - c.at) / size;
+                                     std::memcpy(into, c.bytes.data() + c.at, n * size);
+                                     c.at += n * size;
+                                     return n;
+                                 },
+                                 nullptr, nullptr, nullptr};
     OggVorbis_File file;
     std::vector<std::int16_t> out;
     if (ov_open_callbacks(&cursor, &file, nullptr, 0, callbacks) != 0) return out;
@@ -250,9 +250,9 @@ Stats stats_of(std::vector<double> values) {
 }
 
 struct Sampled {
-    std::vector<double> steps;                // per frame: Δposition − Δwall, ms
-    std::vector<Clock::time_point> step_at;   // when each step ended
-    std::vector<double> lags;                 // per frame: wall time since play() − position, ms
+    std::vector<double> steps;              // per frame: Δposition − Δwall, ms
+    std::vector<Clock::time_point> step_at; // when each step ended
+    std::vector<double> lags;               // per frame: wall time since play() − position, ms
 };
 
 // Plays the track and reads the position once per 60 Hz frame, as the demo does.
@@ -263,10 +263,9 @@ std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::s
         return std::nullopt;
     }
     const auto format = output->format();
-    fmt::print("device: {} Hz, {} channels, period {} frames ({:.2f} ms), buffer {} frames ({:.2f} ms)\n",
-               format.rate, format.channels, format.period_frames,
-               1e3 * static_cast<double>(format.period_frames) / format.rate, format.buffer_frames,
-               1e3 * static_cast<double>(format.buffer_frames) / format.rate);
+    fmt::print("device: {} Hz, {} channels, period {} frames ({:.2f} ms), buffer {} frames ({:.2f} ms)\n", format.rate,
+               format.channels, format.period_frames, 1e3 * static_cast<double>(format.period_frames) / format.rate,
+               format.buffer_frames, 1e3 * static_cast<double>(format.buffer_frames) / format.rate);
     auto player = MusicPlayer::play(*output, orvel::main::assets::music());
     if (!player) {
         fmt::print(stderr, "{}\n", player.error().text());
@@ -376,9 +375,8 @@ int measure_playback(std::chrono::seconds play_for) {
     std::vector<double> away;
     for (std::size_t i = 0; i < sampled->steps.size(); ++i) {
         const auto at = sampled->step_at[i];
-        const bool near = std::any_of(glitches.begin(), glitches.end(), [&](Clock::time_point g) {
-            return at > g - 150ms && at < g + 150ms;
-        });
+        const bool near = std::any_of(glitches.begin(), glitches.end(),
+                                      [&](Clock::time_point g) { return at > g - 150ms && at < g + 150ms; });
         if (!near) away.push_back(sampled->steps[i]);
     }
     const Stats calm = stats_of(away);

@@ -227,9 +227,12 @@ int main(int argc, char** argv) {
     bool fake = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
-        if (arg.starts_with("--seconds=")) seconds = std::atoi(argv[i] + 10);
-        else if (arg == "--fake") fake = true;
-        else if (arg == "--trace") trace = true;
+        if (arg.starts_with("--seconds="))
+            seconds = std::atoi(argv[i] + 10);
+        else if (arg == "--fake")
+            fake = true;
+        else if (arg == "--trace")
+            trace = true;
         else {
             fmt::print(stderr, "usage: audio_thread_alloc [--seconds=N] [--fake] [--trace]\n");
             return 2;

@@ -132,8 +132,8 @@ public:
             if (ours == rates_.end() || theirs == rates_.end()) continue;
             const double ours_mb = ours->second.first / 1e6;
             const double theirs_mb = theirs->second.first / 1e6;
-            std::printf("%-7s orvel %8.1f MB/s   tinyobjloader %8.1f MB/s   ratio %5.2f\n", text, ours_mb,
-                        theirs_mb, ours_mb / theirs_mb);
+            std::printf("%-7s orvel %8.1f MB/s   tinyobjloader %8.1f MB/s   ratio %5.2f\n", text, ours_mb, theirs_mb,
+                        ours_mb / theirs_mb);
         }
     }
 

@@ -16,15 +16,15 @@
 
 #include "allocation_counter.hpp"
 #include "bench_clock.hpp"
-#include "opengl/gl.hpp"
-#include "renderer/camera.hpp"
-#include "renderer/renderer.hpp"
 #include "main/assets.hpp"
 #include "main/beat_clock.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
 #include "main/timeline.hpp"
+#include "opengl/gl.hpp"
+#include "renderer/camera.hpp"
+#include "renderer/renderer.hpp"
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "shader/program.hpp"
@@ -135,7 +135,7 @@ orvel::opengl::GlFunctions counting_table() {
         name[written] = '\0';
         *length = static_cast<GLsizei>(written);
         *size = 1;
-        *type = 0x8B5E;  // GL_SAMPLER_2D
+        *type = 0x8B5E; // GL_SAMPLER_2D
     };
     table.GetUniformBlockIndex = [](GLuint, const char*) -> GLuint {
         ++counts.calls;
@@ -225,7 +225,7 @@ void BM_Frame(benchmark::State& state) {
                          bench.scene.spawn(Node("flamingo_end").with_renderable(flamingo)), random);
         if (shape == rings) {
             t_first = 40.0F;
-            t_last = 60.0F;  // before the jumps from 61.875 s
+            t_last = 60.0F; // before the jumps from 61.875 s
         }
         break;
     case static_nodes:

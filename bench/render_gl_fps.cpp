@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 // waits for the GPU, so each pass is timed whole.
 class SteppedSources final : public orvel::main::FrameSources {
 public:
-    SteppedSources(std::uint32_t width, std::uint32_t height, void (*finish)()) : size_{width, height}, finish_(finish) {}
+    SteppedSources(std::uint32_t width, std::uint32_t height, void (*finish)())
+        : size_{width, height}, finish_(finish) {}
 
     void at(float t) noexcept {
         music_ = std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9));
@@ -61,7 +62,7 @@ double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0
         sources.at(t0 + static_cast<float>(n) * dt);
         (void)orvel::main::run_pass(sources, demo, clock);
     };
-    for (int n = 0; n < 3; ++n) frame(n);  // warm: first draws compile and upload
+    for (int n = 0; n < 3; ++n) frame(n); // warm: first draws compile and upload
     const auto start = Clock::now();
     for (int n = 3; n < 3 + frames; ++n) frame(n);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

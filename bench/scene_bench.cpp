@@ -20,7 +20,6 @@
 #include <new>
 #include <vector>
 
-
 namespace {
 
 using orvel::bench::fastest;
@@ -29,8 +28,8 @@ using orvel::bench::thread_seconds;
 using orvel::renderer::Quat;
 using orvel::renderer::quat_about;
 using orvel::renderer::quat_xyzw;
-using orvel::renderer::turn;
 using orvel::renderer::Transform;
+using orvel::renderer::turn;
 using orvel::renderer::Vec3;
 using orvel::scene::Array;
 using orvel::scene::ModifierHandle;
@@ -162,9 +161,8 @@ void BM_RingEvaluate(benchmark::State& state) {
         frame_allocations += orvel::testing::allocations_on_this_thread() - before;
     }
     state.counters["instances"] = static_cast<double>(stack.instance_count());
-    state.counters["ns/instance"] = benchmark::Counter(static_cast<double>(n),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns/instance"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs/frame"] = static_cast<double>(frame_allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RingEvaluate)->Arg(128)->ComputeStatistics("min", fastest)->Unit(benchmark::kNanosecond);
@@ -211,8 +209,8 @@ void BM_RingShowFrame(benchmark::State& state) {
         t += 1.0F / 60.0F;
         frame_allocations += orvel::testing::allocations_on_this_thread() - before;
     }
-    state.counters["ns/instance"] = benchmark::Counter(1088.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["ns/instance"] =
+        benchmark::Counter(1088.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs/frame"] = static_cast<double>(frame_allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RingShowFrame)->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);

@@ -44,8 +44,7 @@ std::vector<std::uint8_t> with_checksums_fixed(std::span<const std::uint8_t> inp
         if (length > png.size() - at - 12) break;
         const std::uint32_t crc = crc32(std::span(png).subspan(at + 4, length + 4));
         for (int i = 0; i < 4; ++i)
-            png[at + 8 + length + static_cast<std::size_t>(i)] =
-                static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+            png[at + 8 + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         at += length + 12;
     }
     return png;

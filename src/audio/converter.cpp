@@ -33,8 +33,10 @@ void map_channels(std::span<const float> in, unsigned from, std::span<float> out
             continue;
         }
         for (unsigned c = 0; c < to; ++c) {
-            if (from == 1) dst[c] = c < 2 ? src[0] : 0.0F;
-            else dst[c] = c < from ? src[c] : 0.0F;
+            if (from == 1)
+                dst[c] = c < 2 ? src[0] : 0.0F;
+            else
+                dst[c] = c < from ? src[c] : 0.0F;
         }
     }
 }

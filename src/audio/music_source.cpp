@@ -9,8 +9,7 @@ std::chrono::nanoseconds frames_to_time(std::int64_t frames, unsigned rate) noex
 }
 
 MusicSource::MusicSource(VorbisDecoder decoder, PlaybackClock::Settings clock)
-    : format_{decoder.rate(), decoder.channels()}, length_(clock.length), decoder_(std::move(decoder)),
-      clock_(clock) {}
+    : format_{decoder.rate(), decoder.channels()}, length_(clock.length), decoder_(std::move(decoder)), clock_(clock) {}
 
 std::size_t MusicSource::read(std::span<float> out) { return decoder_.read(out); }
 

@@ -28,7 +28,7 @@ private:
     std::chrono::nanoseconds length_;
     VorbisDecoder decoder_; // output thread only, once attached
     std::mutex mutex_;
-    PlaybackClock clock_;   // guarded by mutex_
+    PlaybackClock clock_; // guarded by mutex_
 };
 
 // How long `frames` last at `rate`.

@@ -38,8 +38,7 @@ class OutputLoop {
 public:
     OutputLoop(PcmDevice& device, Mixer& mixer, OutputStatus& status, const std::atomic<bool>& stopping)
         : device_(device), mixer_(mixer), status_(status), stopping_(stopping), format_(device.format()),
-          step_frames_(step_frames_for(format_)),
-          samples_(step_frames_ * format_.channels) {}
+          step_frames_(step_frames_for(format_)), samples_(step_frames_ * format_.channels) {}
 
     void run() {
         // Nothing is written before the music comes: silence queued ahead of
@@ -168,9 +167,8 @@ std::expected<AudioOutput, AudioError> AudioOutput::open_with(std::unique_ptr<Pc
         return std::unexpected(AudioError::no_output("the device reported no sample rate or no channels"));
     auto impl = std::make_unique<Impl>(std::move(device));
     try {
-        impl->thread = std::thread([state = impl.get()] {
-            OutputLoop(*state->device, *state->mixer, *state->status, state->stopping).run();
-        });
+        impl->thread = std::thread(
+            [state = impl.get()] { OutputLoop(*state->device, *state->mixer, *state->status, state->stopping).run(); });
     } catch (const std::system_error& error) {
         return std::unexpected(AudioError::no_output(fmt::format("cannot start the audio thread: {}", error.what())));
     }

@@ -87,8 +87,7 @@ std::expected<void, std::string> set_hardware(snd_pcm_t* pcm, PcmFormat& format,
     snd_pcm_uframes_t buffer = 0;
     if (const int r = snd_pcm_hw_params_get_period_size(raw, &period, nullptr); r < 0)
         return fail("read the period size", r);
-    if (const int r = snd_pcm_hw_params_get_buffer_size(raw, &buffer); r < 0)
-        return fail("read the buffer size", r);
+    if (const int r = snd_pcm_hw_params_get_buffer_size(raw, &buffer); r < 0) return fail("read the buffer size", r);
     if (channels == 0 || rate == 0 || period == 0 || buffer < period)
         return std::unexpected(std::string("the device offered an unusable configuration"));
     format = PcmFormat{rate, channels, period, buffer};

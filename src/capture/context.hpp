@@ -26,7 +26,7 @@ public:
 private:
     HiddenContext(window::Glfw glfw, GLFWwindow* window) noexcept : glfw_(std::move(glfw)), window_(window) {}
 
-    window::Glfw glfw_;  // outlives the window: declared first, released last
+    window::Glfw glfw_; // outlives the window: declared first, released last
     GLFWwindow* window_ = nullptr;
 };
 

@@ -25,7 +25,8 @@ constexpr std::size_t tail_lines = 8;
 // Waits for the process to end; its raw wait status.
 int reap(pid_t pid) noexcept {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return status;
 }
 
@@ -107,8 +108,7 @@ std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::stri
 }
 
 EncoderProcess::EncoderProcess(EncoderProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      input_(std::exchange(other.input_, -1)),
+    : pid_(std::exchange(other.pid_, -1)), input_(std::exchange(other.input_, -1)),
       log_path_(std::move(other.log_path_)) {
     other.log_path_.clear();
 }

@@ -30,8 +30,8 @@ std::expected<Framebuffer, std::string> Framebuffer::create(std::uint32_t width,
     return framebuffer;
 }
 
-Framebuffer::Framebuffer(opengl::GLuint framebuffer, std::array<opengl::GLuint, 2> renderbuffers,
-                         std::uint32_t width, std::uint32_t height) noexcept
+Framebuffer::Framebuffer(opengl::GLuint framebuffer, std::array<opengl::GLuint, 2> renderbuffers, std::uint32_t width,
+                         std::uint32_t height) noexcept
     : depth_(renderbuffers[1]), colour_(renderbuffers[0]), framebuffer_(framebuffer), width_(width), height_(height) {}
 
 Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {

@@ -19,9 +19,7 @@ namespace {
 
 constexpr std::size_t channels = 4;
 
-std::size_t pixel_count(std::uint32_t width, std::uint32_t height) noexcept {
-    return std::size_t{width} * height;
-}
+std::size_t pixel_count(std::uint32_t width, std::uint32_t height) noexcept { return std::size_t{width} * height; }
 
 std::size_t offset(const RgbaImage& image, std::uint64_t x, std::uint64_t y) noexcept {
     return static_cast<std::size_t>((y * image.width + x) * channels);
@@ -57,8 +55,8 @@ std::expected<std::unique_ptr<void, BufferDeleter>, int> encode(const RgbaImage&
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     if (const int code = spng_set_ihdr(ctx, &header)) return std::unexpected(code);
-    if (const int code = spng_encode_image(ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                                           SPNG_ENCODE_FINALIZE)) {
+    if (const int code =
+            spng_encode_image(ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
         return std::unexpected(code);
     }
     int code = 0;
@@ -76,8 +74,8 @@ struct Area {
 };
 
 Area clipped(Area area, Area bounds) noexcept {
-    return {std::max(area.left, bounds.left), std::max(area.top, bounds.top),
-            std::min(area.right, bounds.right), std::min(area.bottom, bounds.bottom)};
+    return {std::max(area.left, bounds.left), std::max(area.top, bounds.top), std::min(area.right, bounds.right),
+            std::min(area.bottom, bounds.bottom)};
 }
 
 constexpr std::uint32_t glyph_columns = 5;
@@ -146,8 +144,8 @@ bool glyph_pixel_set(const Glyph& g, std::uint64_t column, std::uint64_t row) no
     return ((static_cast<std::uint32_t>(g.rows[row]) >> (glyph_columns - 1 - column)) & 1U) != 0;
 }
 
-void draw_label_within(RgbaImage& image, Area bounds, std::uint32_t x, std::uint32_t y,
-                       std::string_view text, std::uint32_t scale) {
+void draw_label_within(RgbaImage& image, Area bounds, std::uint32_t x, std::uint32_t y, std::string_view text,
+                       std::uint32_t scale) {
     const Extent extent = label_extent(text, scale);
     const Area box = clipped({x, y, std::uint64_t{x} + extent.width, std::uint64_t{y} + extent.height},
                              clipped(bounds, {0, 0, image.width, image.height}));
@@ -181,9 +179,7 @@ std::uint64_t overlap(std::uint64_t s, std::uint64_t d, std::uint64_t from, std:
     return end > begin ? end - begin : 0;
 }
 
-std::uint64_t first_covered(std::uint64_t d, std::uint64_t from, std::uint64_t to) noexcept {
-    return d * from / to;
-}
+std::uint64_t first_covered(std::uint64_t d, std::uint64_t from, std::uint64_t to) noexcept { return d * from / to; }
 
 std::uint64_t last_covered(std::uint64_t d, std::uint64_t from, std::uint64_t to) noexcept {
     return ((d + 1) * from - 1) / to;
@@ -262,8 +258,7 @@ Extent label_extent(std::string_view text, std::uint32_t scale) noexcept {
             static_cast<std::uint32_t>(rows * scale)};
 }
 
-void draw_label(RgbaImage& image, std::uint32_t x, std::uint32_t y, std::string_view text,
-                std::uint32_t scale) {
+void draw_label(RgbaImage& image, std::uint32_t x, std::uint32_t y, std::string_view text, std::uint32_t scale) {
     require_consistent(image);
     draw_label_within(image, {0, 0, image.width, image.height}, x, y, text, scale);
 }
@@ -275,8 +270,8 @@ RgbaImage contact_sheet(std::span<const Tile> tiles, std::uint32_t columns, std:
     for (const Tile& tile : tiles) {
         require_consistent(tile.image);
         if (tile.image.width != tile_w || tile.image.height != tile_h) {
-            fatal(fmt::format("contact sheet tiles differ in size: {}x{} and {}x{}", tile_w, tile_h,
-                              tile.image.width, tile.image.height));
+            fatal(fmt::format("contact sheet tiles differ in size: {}x{} and {}x{}", tile_w, tile_h, tile.image.width,
+                              tile.image.height));
         }
     }
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(tiles.size(), UINT32_MAX));
@@ -299,8 +294,8 @@ RgbaImage contact_sheet(std::span<const Tile> tiles, std::uint32_t columns, std:
             std::copy(source, source + static_cast<std::ptrdiff_t>(row_bytes),
                       sheet.pixels.begin() + static_cast<std::ptrdiff_t>(offset(sheet, left, top + y)));
         }
-        draw_label_within(sheet, {left, top, std::uint64_t{left} + tile_w, std::uint64_t{top} + tile_h},
-                          left + scale, top + scale, tiles[i].label, scale);
+        draw_label_within(sheet, {left, top, std::uint64_t{left} + tile_w, std::uint64_t{top} + tile_h}, left + scale,
+                          top + scale, tiles[i].label, scale);
     }
     return sheet;
 }

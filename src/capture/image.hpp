@@ -44,8 +44,7 @@ struct Extent {
 // White text in a darkened box whose top-left corner is (x, y), clipped to
 // the image. The font has digits, lower-case letters and ". : - / ?" and a
 // space; capitals draw as lower case, anything else as "?".
-void draw_label(RgbaImage& image, std::uint32_t x, std::uint32_t y, std::string_view text,
-                std::uint32_t scale);
+void draw_label(RgbaImage& image, std::uint32_t x, std::uint32_t y, std::string_view text, std::uint32_t scale);
 
 struct Tile {
     RgbaImage image;

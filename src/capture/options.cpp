@@ -21,8 +21,7 @@ constexpr std::uint32_t max_fps = 240;
 // Extensions of formats we do not write: an OUTPUT ending in one of these is
 // a mistake, not a directory name.
 constexpr std::array<std::string_view, 14> other_media_extensions = {
-    ".mkv", ".avi", ".mov", ".webm", ".m4v", ".mpg", ".mpeg",
-    ".wmv", ".flv", ".ogv", ".png", ".gif", ".jpg", ".jpeg",
+    ".mkv", ".avi", ".mov", ".webm", ".m4v", ".mpg", ".mpeg", ".wmv", ".flv", ".ogv", ".png", ".gif", ".jpg", ".jpeg",
 };
 
 enum class Option { Size, Fps, From, To, Seed, Still, ContactSheet, Trace, Quiet, Help };
@@ -59,9 +58,7 @@ std::string lower_case(std::string_view text) {
     return lowered;
 }
 
-std::string extension(std::string_view path) {
-    return lower_case(std::filesystem::path(path).extension().string());
-}
+std::string extension(std::string_view path) { return lower_case(std::filesystem::path(path).extension().string()); }
 
 bool is_png_name(std::string_view path) {
     return extension(path) == ".png" && std::filesystem::path(path).stem() != "";
@@ -87,12 +84,11 @@ std::optional<double> decimal(std::string_view text) {
     return value;
 }
 
-std::expected<double, std::string> run_time(std::string_view option, std::string_view text,
-                                            bool end_included) {
+std::expected<double, std::string> run_time(std::string_view option, std::string_view text, bool end_included) {
     const std::optional<double> seconds = decimal(text);
     if (!seconds) return failure("{} wants a time in seconds, got {}", option, text);
-    const bool inside = *seconds >= 0.0 && (end_included ? *seconds <= run_length_seconds
-                                                         : *seconds < run_length_seconds);
+    const bool inside =
+        *seconds >= 0.0 && (end_included ? *seconds <= run_length_seconds : *seconds < run_length_seconds);
     if (!inside) {
         return failure("{} {} is outside the run (0 to {} s)", option, text, run_length_seconds);
     }
@@ -106,13 +102,10 @@ std::expected<void, std::string> parse_size(std::string_view text, CaptureOption
         if (!value || *value < min_side || *value > max_side || *value % 2 != 0) return std::nullopt;
         return value;
     };
-    const std::optional<std::uint32_t> width =
-        x == std::string_view::npos ? std::nullopt : side(text.substr(0, x));
-    const std::optional<std::uint32_t> height =
-        x == std::string_view::npos ? std::nullopt : side(text.substr(x + 1));
+    const std::optional<std::uint32_t> width = x == std::string_view::npos ? std::nullopt : side(text.substr(0, x));
+    const std::optional<std::uint32_t> height = x == std::string_view::npos ? std::nullopt : side(text.substr(x + 1));
     if (!width || !height) {
-        return failure("--size wants WxH with even numbers from {} to {}, got {}", min_side, max_side,
-                       text);
+        return failure("--size wants WxH with even numbers from {} to {}, got {}", min_side, max_side, text);
     }
     options.width = *width;
     options.height = *height;

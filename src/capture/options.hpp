@@ -45,8 +45,7 @@ enum class OutputKind { Video, PngDirectory };
 // `arguments` excludes the program name. The error is one line starting with
 // "orvel-capture: " that names the offending argument. A later value of the
 // same option replaces an earlier one, except --still, which adds a frame.
-[[nodiscard]] std::expected<CaptureOptions, std::string> parse_options(
-    std::span<const std::string_view> arguments);
+[[nodiscard]] std::expected<CaptureOptions, std::string> parse_options(std::span<const std::string_view> arguments);
 
 [[nodiscard]] std::string usage();
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace orvel::capture {
 
@@ -48,8 +48,7 @@ std::expected<std::string, OutputError> write_music(const std::string& near) {
     const std::string path = scratch_name(near, ".ogg");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const auto music = main::assets::music();
-    if (file == nullptr || std::fwrite(music.data(), 1, music.size(), file) != music.size() ||
-        std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(music.data(), 1, music.size(), file) != music.size() || std::fclose(file) != 0) {
         std::remove(path.c_str());
         return std::unexpected(OutputError{fmt::format("orvel-capture: cannot write {}", path), exit_failure});
     }
@@ -60,15 +59,15 @@ std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::s
     const double seconds = static_cast<double>(std::llround((o.to - o.from) * o.fps)) / o.fps;
     return {"-hide_banner", "-loglevel", "error", "-y",
             // Raw frames on standard input, rows bottom to top as GL reads them.
-            "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", fmt::format("{}x{}", o.width, o.height),
-            "-framerate", fmt::format("{}", o.fps), "-i", "pipe:0",
+            "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", fmt::format("{}x{}", o.width, o.height), "-framerate",
+            fmt::format("{}", o.fps), "-i", "pipe:0",
             // The track from the first frame's music time, as long as the video.
-            "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music,
-            "-map", "0:v:0", "-map", "1:a:0", "-vf", "vflip",
+            "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music, "-map", "0:v:0",
+            "-map", "1:a:0", "-vf", "vflip",
             // veryfast: where the cores also rasterize, "medium" cost a third
             // of the frame rate for the same size; "ultrafast" doubles it.
-            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-            "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", out};
+            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
+            "192k", "-movflags", "+faststart", out};
 }
 
 } // namespace
@@ -130,8 +129,9 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
         if (auto unusable = unwritable(output)) return std::unexpected(*unusable);
         outputs.scratch_output_ = scratch_name(output, "");
         if (!fs::create_directory(outputs.scratch_output_, error)) {
-            return std::unexpected(OutputError{
-                fmt::format("orvel-capture: cannot write {}: {}", outputs.scratch_output_, error.message()), exit_usage});
+            return std::unexpected(
+                OutputError{fmt::format("orvel-capture: cannot write {}: {}", outputs.scratch_output_, error.message()),
+                            exit_usage});
         }
         return outputs;
     }
@@ -148,24 +148,17 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
     if (!music) return std::unexpected(music.error());
     outputs.scratch_music_ = *music;
     outputs.scratch_output_ = scratch_name(output, ".mp4");
-    auto encoder =
-        EncoderProcess::start(*ffmpeg, encoder_arguments(outputs.options_, *music, outputs.scratch_output_));
+    auto encoder = EncoderProcess::start(*ffmpeg, encoder_arguments(outputs.options_, *music, outputs.scratch_output_));
     if (!encoder) return std::unexpected(OutputError{"orvel-capture: " + encoder.error(), exit_failure});
     outputs.encoder_.emplace(std::move(*encoder));
     return outputs;
 }
 
 Outputs::Outputs(Outputs&& other) noexcept
-    : options_(std::move(other.options_)),
-      plan_(std::move(other.plan_)),
-      encoder_(std::move(other.encoder_)),
-      scratch_output_(std::move(other.scratch_output_)),
-      scratch_music_(std::move(other.scratch_music_)),
-      stills_(std::move(other.stills_)),
-      tile_times_(std::move(other.tile_times_)),
-      tiles_(std::move(other.tiles_)),
-      stills_written_(std::move(other.stills_written_)),
-      done_(other.done_) {
+    : options_(std::move(other.options_)), plan_(std::move(other.plan_)), encoder_(std::move(other.encoder_)),
+      scratch_output_(std::move(other.scratch_output_)), scratch_music_(std::move(other.scratch_music_)),
+      stills_(std::move(other.stills_)), tile_times_(std::move(other.tile_times_)), tiles_(std::move(other.tiles_)),
+      stills_written_(std::move(other.stills_written_)), done_(other.done_) {
     other.encoder_.reset();
     other.scratch_output_.clear();
     other.scratch_music_.clear();
@@ -224,7 +217,8 @@ std::expected<void, std::string> Outputs::finish(const std::atomic<int>* interru
         std::error_code error;
         const std::string& output = *options_.output;
         // An empty directory at OUTPUT was checked for: it gives way.
-        if (output_kind(output) == OutputKind::PngDirectory && fs::is_directory(output, error)) fs::remove(output, error);
+        if (output_kind(output) == OutputKind::PngDirectory && fs::is_directory(output, error))
+            fs::remove(output, error);
         fs::rename(scratch_output_, output, error);
         if (error) {
             abandon();

@@ -19,7 +19,7 @@
 namespace orvel::capture {
 
 struct OutputError {
-    std::string message;  // one line, "orvel-capture: ..."
+    std::string message; // one line, "orvel-capture: ..."
     int status = exit_usage;
 };
 
@@ -57,8 +57,8 @@ private:
     CaptureOptions options_;
     FramePlan plan_;
     std::optional<EncoderProcess> encoder_;
-    std::string scratch_output_;  // the video file or frame directory being written
-    std::string scratch_music_;   // the track, for the encoder to read
+    std::string scratch_output_; // the video file or frame directory being written
+    std::string scratch_music_;  // the track, for the encoder to read
     std::map<std::int64_t, std::vector<std::string>> stills_;
     std::map<std::int64_t, double> tile_times_;
     std::vector<Tile> tiles_;

@@ -32,10 +32,9 @@ std::string clock_text(std::uint64_t seconds) {
     return fmt::format("{}:{:02}", minutes, seconds % 60);
 }
 
-Progress::Progress(std::uint64_t total_frames, bool terminal, std::FILE* out,
-                   std::function<double()> now_seconds)
-    : total_(total_frames), terminal_(terminal), out_(out), now_(std::move(now_seconds)),
-      started_(now_()), last_printed_(started_) {}
+Progress::Progress(std::uint64_t total_frames, bool terminal, std::FILE* out, std::function<double()> now_seconds)
+    : total_(total_frames), terminal_(terminal), out_(out), now_(std::move(now_seconds)), started_(now_()),
+      last_printed_(started_) {}
 
 void Progress::frame_done() {
     ++done_;
@@ -85,8 +84,7 @@ std::string Progress::status_line(double now) const {
     // "0:00 left" appears only when nothing is left.
     const double left_seconds = static_cast<double>(remaining) * elapsed / static_cast<double>(done_);
     const std::uint64_t left = whole_seconds(left_seconds, true);
-    return fmt::format("frame {}/{}  {:.1f} frames/s  {} left", done_, total_, *per_second,
-                       clock_text(left));
+    return fmt::format("frame {}/{}  {:.1f} frames/s  {} left", done_, total_, *per_second, clock_text(left));
 }
 
 void Progress::write(const std::string& text) {

@@ -14,8 +14,7 @@ namespace orvel::capture {
 class Progress {
 public:
     // `now_seconds` is any monotonic clock; the run starts when this is built.
-    Progress(std::uint64_t total_frames, bool terminal, std::FILE* out,
-             std::function<double()> now_seconds);
+    Progress(std::uint64_t total_frames, bool terminal, std::FILE* out, std::function<double()> now_seconds);
 
     void frame_done();
 

@@ -74,8 +74,8 @@ std::expected<void, std::string> Readback::finish(Slot& slot, const Sink& sink) 
     api.DeleteSync(slot.fence);
     slot.fence = nullptr;
     if (waited != already_signaled && waited != condition_satisfied) {
-        return std::unexpected(fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame,
-                                           waited));
+        return std::unexpected(
+            fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame, waited));
     }
 
     slot.buffer.bind();

@@ -19,14 +19,11 @@ void TraceRecorder::exit(const trace::SpanInfo& span) {
     events_.push_back({Phase::End, now_(), span.target, span.name});
 }
 
-void TraceRecorder::mark_frame(std::uint64_t frame) {
-    events_.push_back({Phase::Frame, now_(), {}, {}, frame});
-}
+void TraceRecorder::mark_frame(std::uint64_t frame) { events_.push_back({Phase::Frame, now_(), {}, {}, frame}); }
 
 std::uint64_t TraceRecorder::steady_microseconds() {
     const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
 }
 
 void TraceRecorder::write_json(std::FILE* out) const {
@@ -42,13 +39,12 @@ void TraceRecorder::write_json(std::FILE* out) const {
         first = false;
         if (event.phase == Phase::Frame) {
             fmt::format_to(std::back_inserter(text),
-                           R"({{"name":"frame {}","ph":"i","s":"g","ts":{},"pid":1,"tid":1}})",
-                           event.frame, event.microseconds);
+                           R"({{"name":"frame {}","ph":"i","s":"g","ts":{},"pid":1,"tid":1}})", event.frame,
+                           event.microseconds);
         } else {
-            fmt::format_to(std::back_inserter(text),
-                           R"({{"name":{},"cat":{},"ph":"{}","ts":{},"pid":1,"tid":1}})",
-                           json_string(event.name), json_string(event.target),
-                           static_cast<char>(event.phase), event.microseconds);
+            fmt::format_to(std::back_inserter(text), R"({{"name":{},"cat":{},"ph":"{}","ts":{},"pid":1,"tid":1}})",
+                           json_string(event.name), json_string(event.target), static_cast<char>(event.phase),
+                           event.microseconds);
         }
         // A long capture holds millions of events; write them out in pieces.
         if (text.size() >= 64 * 1024) flush();

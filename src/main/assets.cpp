@@ -1,8 +1,8 @@
 #include "main/assets.hpp"
 
 // Defined by the assembler file that the build generates from assets/.
-#define ORVEL_ASSET(name)                            \
-    extern "C" const std::byte orvel_asset_##name##_begin[]; \
+#define ORVEL_ASSET(name)                                                                                              \
+    extern "C" const std::byte orvel_asset_##name##_begin[];                                                           \
     extern "C" const std::byte orvel_asset_##name##_end[];
 ORVEL_ASSET(music)
 ORVEL_ASSET(texture)
@@ -15,9 +15,7 @@ namespace orvel::main::assets {
 
 namespace {
 
-std::span<const std::byte> bytes(const std::byte* begin, const std::byte* end) noexcept {
-    return {begin, end};
-}
+std::span<const std::byte> bytes(const std::byte* begin, const std::byte* end) noexcept { return {begin, end}; }
 
 std::string_view text(const std::byte* begin, const std::byte* end) noexcept {
     return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
@@ -27,9 +25,7 @@ std::string_view text(const std::byte* begin, const std::byte* end) noexcept {
 
 std::span<const std::byte> music() noexcept { return bytes(orvel_asset_music_begin, orvel_asset_music_end); }
 
-std::span<const std::byte> texture() noexcept {
-    return bytes(orvel_asset_texture_begin, orvel_asset_texture_end);
-}
+std::span<const std::byte> texture() noexcept { return bytes(orvel_asset_texture_begin, orvel_asset_texture_end); }
 
 std::string_view model() noexcept { return text(orvel_asset_model_begin, orvel_asset_model_end); }
 

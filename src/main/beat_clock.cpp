@@ -12,9 +12,7 @@ float to_seconds(std::chrono::nanoseconds duration) noexcept {
     return static_cast<float>(whole.count()) + static_cast<float>(rest.count()) / 1'000'000'000.0F;
 }
 
-float beat_at(float music_seconds) noexcept {
-    return music_seconds * beats_per_minute / 60.0F + (-count_in_beats);
-}
+float beat_at(float music_seconds) noexcept { return music_seconds * beats_per_minute / 60.0F + (-count_in_beats); }
 
 std::int32_t beat_index(float beat) noexcept {
     if (std::isnan(beat)) return 0;
@@ -36,8 +34,7 @@ float fade(float beat) noexcept {
 }
 
 ClearColor clear_color(float brightness, float fade_value) noexcept {
-    return {(brightness - 0.4F) * fade_value, brightness * fade_value, (brightness + 0.4F) * fade_value,
-            0.0F};
+    return {(brightness - 0.4F) * fade_value, brightness * fade_value, (brightness + 0.4F) * fade_value, 0.0F};
 }
 
 } // namespace orvel::main

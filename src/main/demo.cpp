@@ -55,8 +55,7 @@ Demo Demo::create(const DemoAssets& assets, std::uint32_t width, std::uint32_t h
     scene.camera().transform.translation = {0.0F, 0.0F, camera_start_z};
 
     const scene::NodeId flamingo = scene.spawn(scene::Node("flamingo").with_renderable(renderable_template));
-    const scene::NodeId flamingo_end =
-        scene.spawn(scene::Node("flamingo_end").with_renderable(renderable_template));
+    const scene::NodeId flamingo_end = scene.spawn(scene::Node("flamingo_end").with_renderable(renderable_template));
 
     renderer::Renderer renderer = renderer::Renderer::create();
 
@@ -66,12 +65,8 @@ Demo Demo::create(const DemoAssets& assets, std::uint32_t width, std::uint32_t h
 
 Demo::Demo(texture::ImageTexture image, mesh::MeshBuffer mesh_buffer, mesh::Mesh model, scene::Scene scene,
            renderer::Renderable renderable_template, Timeline timeline, renderer::Renderer renderer) noexcept
-    : image_(std::move(image)),
-      mesh_buffer_(std::move(mesh_buffer)),
-      model_(std::move(model)),
-      scene_(std::move(scene)),
-      template_(std::move(renderable_template)),
-      timeline_(timeline),
+    : image_(std::move(image)), mesh_buffer_(std::move(mesh_buffer)), model_(std::move(model)),
+      scene_(std::move(scene)), template_(std::move(renderable_template)), timeline_(timeline),
       renderer_(std::move(renderer)) {}
 
 void Demo::timeline_first_half(const FrameTime& time, FrameClock& clock) {

@@ -48,8 +48,7 @@ public:
     // timeline, drawing its random numbers from `random` (which must outlive
     // the demo). A failed step is a fatal stop with its message.
     [[nodiscard]] static Demo create(const DemoAssets& assets, std::uint32_t width, std::uint32_t height,
-                                     const TextSink& print,
-                                     RandomBits& random);
+                                     const TextSink& print, RandomBits& random);
 
     Demo(Demo&&) noexcept = default;
     Demo& operator=(Demo&&) = delete;

@@ -16,8 +16,7 @@ void clear_frame(window::FramebufferSize size, ClearColor color) {
     api.Enable(opengl::gl_enum::DEPTH_TEST);
 }
 
-FrameTime read_clock(FrameSources& sources, const FrameClock& clock,
-                    std::chrono::steady_clock::time_point& now) {
+FrameTime read_clock(FrameSources& sources, const FrameClock& clock, std::chrono::steady_clock::time_point& now) {
     const float t = to_seconds(sources.music_position());
     now = sources.now();
     return frame_time_at(t, to_seconds(now - clock.previous));

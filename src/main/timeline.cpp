@@ -143,7 +143,7 @@ void Timeline::second_half(scene::Scene& scene, const FrameTime& time) {
         turn(scene.node_mut(ring.node).transform_mut().rotation,
              quat_about(ring.axis, (position + 15.707964F) * time.pulse * time.dt));
         scene.node_mut(ring.node).modifiers().get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F,
-                                                                                          0.0F};
+                                                                                            0.0F};
     }
 }
 

@@ -29,10 +29,10 @@ namespace orvel::main {
 
 // One ring of flamingos, in spawn order.
 struct Ring {
-    scene::ModifierHandle<scene::Offset> radius;  // second modifier: the ring's radius
-    scene::ModifierHandle<scene::Offset> spin;    // first modifier: turns each flamingo in place
+    scene::ModifierHandle<scene::Offset> radius; // second modifier: the ring's radius
+    scene::ModifierHandle<scene::Offset> spin;   // first modifier: turns each flamingo in place
     scene::NodeId node;
-    renderer::Vec3 axis;                          // unit length, random
+    renderer::Vec3 axis; // unit length, random
 };
 
 class Timeline {

@@ -33,8 +33,7 @@ std::array<std::uint64_t, 3> draw_multipliers() noexcept {
 } // namespace
 
 CornerMap::CornerMap()
-    : slots_(std::size_t{1} << initial_slot_bits, empty_slot),
-      shift_(64 - initial_slot_bits),
+    : slots_(std::size_t{1} << initial_slot_bits, empty_slot), shift_(64 - initial_slot_bits),
       multipliers_(draw_multipliers()) {}
 
 void CornerMap::grow() {

@@ -67,8 +67,7 @@ private:
 
     [[nodiscard]] std::uint64_t hash_of(const PackedCorner& corner) const noexcept {
         // Multiply-shift over the three fields: the high bits pick the slot.
-        return corner.position * multipliers_[0] + corner.texcoord * multipliers_[1] +
-               corner.normal * multipliers_[2];
+        return corner.position * multipliers_[0] + corner.texcoord * multipliers_[1] + corner.normal * multipliers_[2];
     }
 
     // The 16 bits below the slot bits, with the top bit set so that no

@@ -14,8 +14,7 @@ namespace {
 
 constexpr std::uint64_t record_bytes = sizeof(InstanceMatrix);
 // Beyond this a record count has no byte size GL could take.
-constexpr std::uint64_t max_records =
-    std::uint64_t{std::numeric_limits<std::int64_t>::max()} / record_bytes;
+constexpr std::uint64_t max_records = std::uint64_t{std::numeric_limits<std::int64_t>::max()} / record_bytes;
 
 } // namespace
 

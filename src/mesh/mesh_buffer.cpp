@@ -22,8 +22,7 @@ constexpr std::uint64_t max_gl_int = std::numeric_limits<opengl::GLint>::max();
 // nothing to receive and GL refuses to map it, so it is not mapped at all.
 class WriteMapping {
 public:
-    WriteMapping(const opengl::BufferObject& buffer, const char* which)
-        : target_(opengl::gl_enum_of(buffer.target())) {
+    WriteMapping(const opengl::BufferObject& buffer, const char* which) : target_(opengl::gl_enum_of(buffer.target())) {
         if (buffer.size() == 0) return;
         void* mapped = gl().MapBuffer(target_, gl_enum::WRITE_ONLY);
         if (mapped == nullptr) fatal(std::string("glMapBuffer gave no pointer for the ") + which);
@@ -55,12 +54,10 @@ MeshBuffer MeshBuffer::create() {
 
     const VertexLayout layout = Vertex::layout();
     VertexArrayObjectBuilder builder;
-    builder.bindings.push_back({buffer.vertex_buffer_,
-                                {layout.attributes.begin(), layout.attributes.end()},
-                                layout.stride});
+    builder.bindings.push_back(
+        {buffer.vertex_buffer_, {layout.attributes.begin(), layout.attributes.end()}, layout.stride});
     builder.element_buffer = &buffer.index_buffer_;
-    builder.instance_attributes.emplace(instance_layout.attributes.begin(),
-                                        instance_layout.attributes.end());
+    builder.instance_attributes.emplace(instance_layout.attributes.begin(), instance_layout.attributes.end());
     // Owned before anything else can fail, so the name is never lost.
     VertexArrayObject vertex_array(std::move(builder).build());
     buffer.vertex_array_ = std::make_shared<const VertexArrayObject>(std::move(vertex_array));
@@ -90,21 +87,17 @@ MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
     if (floats_per_vertex * sizeof(float) != layout.stride) {
         fatal("vertex layout floats do not fill the vertex record");
     }
-    if (old_vertex_bytes / sizeof(float) + floats_per_vertex * vertex_count >
-        vertex_buffer_.size() / sizeof(float)) {
+    if (old_vertex_bytes / sizeof(float) + floats_per_vertex * vertex_count > vertex_buffer_.size() / sizeof(float)) {
         fatal("mesh vertices run past the mapped vertex store");
     }
     if (vertex_count > 0) {
-        std::memcpy(vertex_store + old_vertex_bytes, mesh.vertices.data(),
-                    vertex_count * sizeof(Vertex));
+        std::memcpy(vertex_store + old_vertex_bytes, mesh.vertices.data(), vertex_count * sizeof(Vertex));
     }
-    if (old_index_bytes / sizeof(std::uint16_t) + index_count >
-        index_buffer_.size() / sizeof(std::uint16_t)) {
+    if (old_index_bytes / sizeof(std::uint16_t) + index_count > index_buffer_.size() / sizeof(std::uint16_t)) {
         fatal("mesh indices run past the mapped index store");
     }
     if (index_count > 0) {
-        std::memcpy(index_store + old_index_bytes, mesh.indices.data(),
-                    index_count * sizeof(std::uint16_t));
+        std::memcpy(index_store + old_index_bytes, mesh.indices.data(), index_count * sizeof(std::uint16_t));
     }
 
     return MeshEntry{vertex_array_, old_vertex_bytes / layout.stride, old_index_bytes, index_count};
@@ -114,19 +107,16 @@ void MeshEntry::draw_instanced(const InstanceBuffer& instances, std::uint32_t fi
                                std::uint32_t instance_count) const {
     const trace::Span span("orvel::mesh::mesh_buffer", "draw_instanced");
     if (vertex_array == nullptr) fatal("mesh entry drawn without a vertex array");
-    if (index_count > max_gl_int || base_vertex > max_gl_int ||
-        instance_count > max_gl_int) {
+    if (index_count > max_gl_int || base_vertex > max_gl_int || instance_count > max_gl_int) {
         fatal("mesh entry range does not fit a GL draw call");
     }
     const opengl::GLuint name = vertex_array->id();
-    gl().VertexArrayVertexBuffer(name, instance_binding_index, instances.buffer().id(), 0,
-                                 instance_stride);
+    gl().VertexArrayVertexBuffer(name, instance_binding_index, instances.buffer().id(), 0, instance_stride);
     gl().BindVertexArray(name);
     gl().DrawElementsInstancedBaseVertexBaseInstance(
         gl_enum::TRIANGLES, static_cast<opengl::GLsizei>(index_count), gl_enum::UNSIGNED_SHORT,
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(index_offset)),
-        static_cast<opengl::GLsizei>(instance_count), static_cast<opengl::GLint>(base_vertex),
-        first_instance);
+        static_cast<opengl::GLsizei>(instance_count), static_cast<opengl::GLint>(base_vertex), first_instance);
 }
 
 } // namespace orvel::mesh

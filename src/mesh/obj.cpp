@@ -14,8 +14,8 @@
 
 namespace orvel::mesh {
 
-std::expected<CornerKey, ObjErrorKind> parse_corner(
-    std::string_view token, std::size_t positions, std::size_t texcoords, std::size_t normals) {
+std::expected<CornerKey, ObjErrorKind> parse_corner(std::string_view token, std::size_t positions,
+                                                    std::size_t texcoords, std::size_t normals) {
     const char* const end = token.data() + token.size();
     obj_corner::Written written;
     if (token.empty() || obj_corner::scan(token.data(), end, written) != end) {
@@ -82,8 +82,7 @@ private:
             ++line_;
             return;
         }
-        const auto* const feed =
-            static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
+        const auto* const feed = static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
         if (feed == nullptr) {
             p_ = end_;
         } else {

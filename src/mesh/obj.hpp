@@ -44,7 +44,7 @@ struct CornerKey {
 
 // Resolves one corner token against the numbers of positions, texture
 // coordinates and normals defined on earlier lines.
-[[nodiscard]] std::expected<CornerKey, ObjErrorKind> parse_corner(
-    std::string_view token, std::size_t positions, std::size_t texcoords, std::size_t normals);
+[[nodiscard]] std::expected<CornerKey, ObjErrorKind> parse_corner(std::string_view token, std::size_t positions,
+                                                                  std::size_t texcoords, std::size_t normals);
 
 } // namespace orvel::mesh

@@ -28,8 +28,7 @@ struct Counts {
 // Reads the corner that starts at `p`: p, p/t, p//n or p/t/n, where an empty
 // second or third part is absent. Returns the token boundary after it, or
 // nullptr when the token is not such a corner.
-[[nodiscard, gnu::always_inline]] inline const char* scan(const char* p, const char* end,
-                                                        Written& corner) noexcept {
+[[nodiscard, gnu::always_inline]] inline const char* scan(const char* p, const char* end, Written& corner) noexcept {
     using obj_text::at_token_boundary;
     p = obj_number::scan_integer(p, end, corner.position);
     if (p == nullptr) return nullptr;
@@ -55,8 +54,7 @@ struct Counts {
 
 // The zero-based index that `written` names among `count` elements: from the
 // front when positive, from the back when negative; 0 names nothing.
-[[nodiscard]] inline bool resolve_index(std::int64_t written, std::uint64_t count,
-                                        std::uint64_t& index) noexcept {
+[[nodiscard]] inline bool resolve_index(std::int64_t written, std::uint64_t count, std::uint64_t& index) noexcept {
     if (written > 0) {
         const auto ordinal = static_cast<std::uint64_t>(written);
         index = ordinal - 1;

@@ -41,8 +41,7 @@ struct ObjErrorKind {
     template <typename Alternative>
         requires std::constructible_from<Alternatives, Alternative&&>
     // Implicit, so that a kind is written as its alternative: `return ObjErrorKind::DegenerateFace{};`.
-    ObjErrorKind(Alternative&& alternative)
-        : value(std::forward<Alternative>(alternative)) {}
+    ObjErrorKind(Alternative&& alternative) : value(std::forward<Alternative>(alternative)) {}
 
     Alternatives value;
 

@@ -9,9 +9,7 @@ namespace orvel::mesh::obj_number {
 
 namespace {
 
-[[nodiscard]] char lower(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+[[nodiscard]] char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The case-insensitive match of `word` at `p`, or nullptr.
 [[nodiscard]] const char* match_word(const char* p, const char* end, std::string_view word) noexcept {

@@ -23,13 +23,13 @@ namespace orvel::mesh::obj_number {
 namespace detail {
 
 // Exactly representable powers of ten: 10^10 = 2^10 * 5^10 and 5^10 < 2^24.
-inline constexpr std::array<float, 11> exact_powers_of_ten = {
-    1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F, 1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
+inline constexpr std::array<float, 11> exact_powers_of_ten = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
+                                                              1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
 
 [[nodiscard]] inline bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
-inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
-    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {1,       10,        100,        1'000,      10'000,
+                                                               100'000, 1'000'000, 10'000'000, 100'000'000};
 
 // The eight bytes at `p`, the first in the lowest byte.
 [[nodiscard]] inline std::uint64_t load_eight(const char* p) noexcept {
@@ -87,8 +87,7 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
 
 } // namespace detail
 
-[[nodiscard, gnu::always_inline]] inline const char* scan_float(const char* p, const char* end,
-                                                              float& value) noexcept {
+[[nodiscard, gnu::always_inline]] inline const char* scan_float(const char* p, const char* end, float& value) noexcept {
     using detail::is_digit;
     const char* q = p;
     bool negative = false;
@@ -130,8 +129,8 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
     if (mantissa <= (1U << 24) && exponent >= -10 && exponent <= 10) {
         float result = static_cast<float>(mantissa);
         const auto power = static_cast<std::size_t>(exponent < 0 ? -exponent : exponent);
-        result = exponent < 0 ? result / detail::exact_powers_of_ten[power]
-                              : result * detail::exact_powers_of_ten[power];
+        result =
+            exponent < 0 ? result / detail::exact_powers_of_ten[power] : result * detail::exact_powers_of_ten[power];
         value = negative ? -result : result;
         return q;
     }
@@ -139,7 +138,7 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {
 }
 
 [[nodiscard, gnu::always_inline]] inline const char* scan_integer(const char* p, const char* end,
-                                                                std::int64_t& value) noexcept {
+                                                                  std::int64_t& value) noexcept {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';

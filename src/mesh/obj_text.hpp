@@ -15,10 +15,10 @@ namespace orvel::mesh::obj_text {
 
 enum class ByteClass : std::uint8_t {
     Token,
-    Space,     // tab, vertical tab, form feed, carriage return, space
+    Space, // tab, vertical tab, form feed, carriage return, space
     LineFeed,
-    Comment,   // "#"
-    WideLead,  // first byte of a multi-byte White_Space encoding, or of something else
+    Comment,  // "#"
+    WideLead, // first byte of a multi-byte White_Space encoding, or of something else
 };
 
 inline constexpr std::array<ByteClass, 256> byte_classes = [] {
@@ -31,9 +31,7 @@ inline constexpr std::array<ByteClass, 256> byte_classes = [] {
     return classes;
 }();
 
-[[nodiscard]] inline ByteClass byte_class(char c) noexcept {
-    return byte_classes[static_cast<unsigned char>(c)];
-}
+[[nodiscard]] inline ByteClass byte_class(char c) noexcept { return byte_classes[static_cast<unsigned char>(c)]; }
 
 // Byte length of the multi-byte White_Space character at `p` (U+0085, U+00A0,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), else 0.

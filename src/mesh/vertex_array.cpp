@@ -32,8 +32,7 @@ opengl::GLuint VertexArrayObjectBuilder::build() && {
             const auto first = shader::location(slot.input);
             const auto components = static_cast<opengl::GLint>(location_components(slot.input));
             for (std::uint32_t c = 0; c < shader::location_count(slot.input); ++c) {
-                gl().VertexAttribPointer(first + c, components, gl_enum::FLOAT, not_normalized,
-                                         stride,
+                gl().VertexAttribPointer(first + c, components, gl_enum::FLOAT, not_normalized, stride,
                                          buffer_offset(slot.offset + c * location_bytes(slot.input)));
                 gl().EnableVertexAttribArray(first + c);
             }

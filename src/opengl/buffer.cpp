@@ -12,8 +12,7 @@ namespace orvel::opengl {
 namespace {
 
 constexpr std::array<GLenum, 14> target_enums = {
-    0x8892, 0x8893, 0x92C0, 0x8F36, 0x8F37, 0x90EE, 0x8F3F,
-    0x88EB, 0x88EC, 0x9192, 0x90D2, 0x8C2A, 0x8C8E, 0x8A11,
+    0x8892, 0x8893, 0x92C0, 0x8F36, 0x8F37, 0x90EE, 0x8F3F, 0x88EB, 0x88EC, 0x9192, 0x90D2, 0x8C2A, 0x8C8E, 0x8A11,
 };
 
 constexpr std::array<GLenum, 9> usage_enums = {
@@ -30,20 +29,14 @@ GLuint generate_buffer() {
 
 } // namespace
 
-GLenum gl_enum_of(BufferTarget target) noexcept {
-    return target_enums[static_cast<std::size_t>(target)];
-}
+GLenum gl_enum_of(BufferTarget target) noexcept { return target_enums[static_cast<std::size_t>(target)]; }
 
-GLenum gl_enum_of(BufferUsage usage) noexcept {
-    return usage_enums[static_cast<std::size_t>(usage)];
-}
+GLenum gl_enum_of(BufferUsage usage) noexcept { return usage_enums[static_cast<std::size_t>(usage)]; }
 
 BufferObject::BufferObject(BufferTarget target) : name_(generate_buffer()), target_(target) {}
 
 BufferObject::BufferObject(BufferObject&& other) noexcept
-    : size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)),
-      target_(other.target_),
+    : size_(std::exchange(other.size_, 0)), name_(std::move(other.name_)), target_(other.target_),
       usage_(std::exchange(other.usage_, std::nullopt)) {}
 
 BufferObject& BufferObject::operator=(BufferObject&& other) noexcept {
@@ -61,8 +54,7 @@ void BufferObject::allocate(std::uint64_t bytes, BufferUsage usage) {
     bind();
     usage_ = usage;
     size_ = bytes;
-    gl().BufferData(gl_enum_of(target_), static_cast<GLsizeiptr>(bytes), nullptr,
-                    gl_enum_of(usage));
+    gl().BufferData(gl_enum_of(target_), static_cast<GLsizeiptr>(bytes), nullptr, gl_enum_of(usage));
 }
 
 void BufferObject::bind() const { gl().BindBuffer(gl_enum_of(target_), name_.id()); }
@@ -70,8 +62,8 @@ void BufferObject::bind() const { gl().BindBuffer(gl_enum_of(target_), name_.id(
 void BufferObject::write_at(std::uint64_t offset, std::span<const std::byte> bytes) {
     if (offset > max_signed) fatal("buffer offset does not fit GLintptr");
     bind();
-    gl().BufferSubData(gl_enum_of(target_), static_cast<GLintptr>(offset),
-                       static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+    gl().BufferSubData(gl_enum_of(target_), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes.size()),
+                       bytes.data());
 }
 
 void BufferObject::resize_preserving(std::uint64_t new_size) {

@@ -20,7 +20,7 @@ using GLchar = char;
 using GLintptr = std::ptrdiff_t;
 using GLsizeiptr = std::ptrdiff_t;
 using GLuint64 = std::uint64_t;
-struct GlSyncObject;  // opaque: GL hands out and takes back pointers to it
+struct GlSyncObject; // opaque: GL hands out and takes back pointers to it
 using GLsync = GlSyncObject*;
 
 struct GlFunctions {

@@ -16,8 +16,7 @@ inline constexpr GLuint frame_block_binding = 0;
 // feeds: copied byte for byte, so it must be plain data, and std140 rounds a
 // block's size up to a multiple of 16 bytes.
 template <typename T>
-concept Std140Block = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> &&
-                      sizeof(T) % 16 == 0;
+concept Std140Block = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && sizeof(T) % 16 == 0;
 
 namespace detail {
 // The untyped halves of UniformBuffer, so the GL sequence lives in one place.
@@ -33,9 +32,7 @@ class UniformBuffer {
 public:
     UniformBuffer() : buffer_(detail::create_uniform_store(sizeof(T))) {}
 
-    void write(const T& value) {
-        detail::write_uniform_store(buffer_, std::as_bytes(std::span(&value, 1)));
-    }
+    void write(const T& value) { detail::write_uniform_store(buffer_, std::as_bytes(std::span(&value, 1))); }
 
     [[nodiscard]] const BufferObject& buffer() const noexcept { return buffer_; }
 

@@ -42,8 +42,7 @@ void check_perspective(const Perspective& p, float aspect) {
 Mat4 perspective_matrix(const Perspective& p, float aspect) {
     check_perspective(p, aspect);
     const float f = 1.0F / std::tan(p.fovy / 2.0F);
-    return Mat4(Vec4(f / aspect, 0.0F, 0.0F, 0.0F),
-                Vec4(0.0F, f, 0.0F, 0.0F),
+    return Mat4(Vec4(f / aspect, 0.0F, 0.0F, 0.0F), Vec4(0.0F, f, 0.0F, 0.0F),
                 Vec4(0.0F, 0.0F, (p.far + p.near) / (p.near - p.far), -1.0F),
                 Vec4(0.0F, 0.0F, 2.0F * p.far * p.near / (p.near - p.far), 0.0F));
 }
@@ -52,8 +51,7 @@ Mat4 perspective_matrix(const Perspective& p, float aspect) {
 Mat4 orthographic_matrix(const Orthographic& o, float aspect) {
     const float h = o.height * 0.5F;
     const float w = aspect * h;
-    return Mat4(Vec4(2.0F / (2.0F * w), 0.0F, 0.0F, 0.0F),
-                Vec4(0.0F, 2.0F / (2.0F * h), 0.0F, 0.0F),
+    return Mat4(Vec4(2.0F / (2.0F * w), 0.0F, 0.0F, 0.0F), Vec4(0.0F, 2.0F / (2.0F * h), 0.0F, 0.0F),
                 Vec4(0.0F, 0.0F, -2.0F / (o.far - o.near), 0.0F),
                 Vec4(0.0F, 0.0F, -(o.far + o.near) / (o.far - o.near), 1.0F));
 }

@@ -9,7 +9,7 @@ namespace orvel::renderer {
 
 // The standard OpenGL perspective projection, depth mapped to -1 ... 1.
 struct Perspective {
-    float fovy;  // vertical field of view, radians
+    float fovy; // vertical field of view, radians
     float near;
     float far;
 
@@ -32,8 +32,8 @@ using Projection = std::variant<Perspective, Orthographic>;
 // three matrices, and the scene runs it at the start of every update.
 struct Camera {
     Projection projection;
-    Transform transform;  // translation is the camera position; scale is unused
-    float aspect;         // viewport width / height
+    Transform transform; // translation is the camera position; scale is unused
+    float aspect;        // viewport width / height
     Mat4 view = identity_matrix;
     Mat4 projection_matrix = identity_matrix;
     Mat4 view_projection = identity_matrix;

@@ -14,9 +14,9 @@ struct FrameData {
     Mat4 u_View;
     Mat4 u_Projection;
     Mat4 u_ViewProjection;
-    Vec4 u_CameraPosition;  // w = 1
-    Vec4 u_SunDirection;    // w = 0
-    Vec4 u_Time;            // music seconds, frame delta, beat; w = 0
+    Vec4 u_CameraPosition; // w = 1
+    Vec4 u_SunDirection;   // w = 0
+    Vec4 u_Time;           // music seconds, frame delta, beat; w = 0
 };
 
 static_assert(std::is_standard_layout_v<FrameData> && std::is_trivially_copyable_v<FrameData>);

@@ -23,9 +23,7 @@ static_assert(sizeof(Mat4) == 16 * sizeof(float));
 
 // GLM's quaternion constructor takes w first. Build quaternions only through
 // this so that every call site reads in Orvel's (x, y, z, w) order.
-[[nodiscard]] constexpr Quat quat_xyzw(float x, float y, float z, float w) noexcept {
-    return Quat(w, x, y, z);
-}
+[[nodiscard]] constexpr Quat quat_xyzw(float x, float y, float z, float w) noexcept { return Quat(w, x, y, z); }
 
 inline constexpr Quat identity_rotation = quat_xyzw(0.0F, 0.0F, 0.0F, 1.0F);
 

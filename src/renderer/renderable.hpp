@@ -18,16 +18,13 @@ public:
     Renderable(mesh::MeshEntry mesh, std::shared_ptr<const shader::Material> material);
 
     [[nodiscard]] const mesh::MeshEntry& mesh() const noexcept { return mesh_; }
-    [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const noexcept {
-        return material_;
-    }
+    [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const noexcept { return material_; }
 
     // Identity, never content: two materials built alike are still two
     // materials, and the draw list batches only what shares both objects.
     friend bool operator==(const Renderable& a, const Renderable& b) noexcept {
         return a.material_ == b.material_ && a.mesh_.vertex_array == b.mesh_.vertex_array &&
-               a.mesh_.base_vertex == b.mesh_.base_vertex &&
-               a.mesh_.index_offset == b.mesh_.index_offset &&
+               a.mesh_.base_vertex == b.mesh_.base_vertex && a.mesh_.index_offset == b.mesh_.index_offset &&
                a.mesh_.index_count == b.mesh_.index_count;
     }
 

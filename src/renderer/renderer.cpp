@@ -50,8 +50,7 @@ Renderer Renderer::create() {
 
 Renderer::Renderer(opengl::UniformBuffer<FrameData> frame_data, mesh::InstanceBuffer instance_buffer,
                    texture::TextureMapper texture_mapper) noexcept
-    : texture_mapper_(std::move(texture_mapper)),
-      instance_buffer_(std::move(instance_buffer)),
+    : texture_mapper_(std::move(texture_mapper)), instance_buffer_(std::move(instance_buffer)),
       frame_data_(std::move(frame_data)) {}
 
 void Renderer::render(const scene::Scene& scene, float time, float delta, float beat) {
@@ -119,16 +118,14 @@ void Renderer::rebuild_draw_list(const scene::Scene& scene) {
     batches_.clear();
     std::size_t run_start = 0;
     for (std::size_t i = 1; i <= draw_list_.size(); ++i) {
-        const bool run_ends =
-            i == draw_list_.size() || !(renderable_of(scene.node(draw_list_[i].node)) ==
-                                        renderable_of(scene.node(draw_list_[run_start].node)));
+        const bool run_ends = i == draw_list_.size() || !(renderable_of(scene.node(draw_list_[i].node)) ==
+                                                          renderable_of(scene.node(draw_list_[run_start].node)));
         if (!run_ends) continue;
         const DrawItem& first = draw_list_[run_start];
         const DrawItem& last = draw_list_[i - 1];
-        batches_.push_back(Batch{renderable_of(scene.node(first.node)),
-                                 static_cast<std::uint32_t>(first.first_instance),
-                                 static_cast<std::uint32_t>(last.first_instance + last.instance_count -
-                                                            first.first_instance)});
+        batches_.push_back(
+            Batch{renderable_of(scene.node(first.node)), static_cast<std::uint32_t>(first.first_instance),
+                  static_cast<std::uint32_t>(last.first_instance + last.instance_count - first.first_instance)});
         run_start = i;
     }
 

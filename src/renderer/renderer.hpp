@@ -21,10 +21,10 @@ namespace orvel::renderer {
 
 // What the last `render` did, counted as it was issued.
 struct FrameStats {
-    bool rebuilt = false;                 // the draw list was rebuilt (else changed-only upload)
-    std::uint64_t records_uploaded = 0;   // instance records sent to the GPU
-    std::uint32_t programs_bound = 0;     // glUseProgram calls
-    std::uint32_t draws = 0;              // instanced draw calls
+    bool rebuilt = false;               // the draw list was rebuilt (else changed-only upload)
+    std::uint64_t records_uploaded = 0; // instance records sent to the GPU
+    std::uint32_t programs_bound = 0;   // glUseProgram calls
+    std::uint32_t draws = 0;            // instanced draw calls
 };
 
 // Draws a scene once per frame: writes the FrameData block, brings the GPU

@@ -7,9 +7,7 @@ namespace orvel::renderer {
 // only add exact zeros. This runs once per changed node and modifier step.
 Mat4 Transform::matrix() const noexcept {
     const glm::mat3 r = rotation_matrix(rotation);
-    return Mat4(Vec4(r[0] * scale.x, 0.0F),
-                Vec4(r[1] * scale.y, 0.0F),
-                Vec4(r[2] * scale.z, 0.0F),
+    return Mat4(Vec4(r[0] * scale.x, 0.0F), Vec4(r[1] * scale.y, 0.0F), Vec4(r[2] * scale.z, 0.0F),
                 Vec4(translation, 1.0F));
 }
 

@@ -42,8 +42,7 @@ public:
 
 private:
     friend class ModifierStack;
-    ModifierHandle(std::uint64_t index, std::uint32_t generation) noexcept
-        : index_(index), generation_(generation) {}
+    ModifierHandle(std::uint64_t index, std::uint32_t generation) noexcept : index_(index), generation_(generation) {}
 
     std::uint64_t index_;
     std::uint32_t generation_;

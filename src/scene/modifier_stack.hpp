@@ -14,7 +14,7 @@ namespace orvel::scene {
 
 struct ModifierSlot {
     std::unique_ptr<InstanceModifier> modifier;
-    bool enabled = true;  // evaluation skips the slot while clear
+    bool enabled = true; // evaluation skips the slot while clear
 };
 
 // A node's instance modifiers and the instance list they produce, starting

@@ -45,9 +45,7 @@ public:
     [[nodiscard]] const ModifierStack& modifiers() const noexcept { return modifiers_; }
 
     // Absent for a node that is not drawn.
-    [[nodiscard]] const std::optional<renderer::Renderable>& renderable() const noexcept {
-        return renderable_;
-    }
+    [[nodiscard]] const std::optional<renderer::Renderable>& renderable() const noexcept { return renderable_; }
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] std::optional<NodeId> parent() const noexcept { return parent_; }
     [[nodiscard]] std::span<const NodeId> children() const noexcept { return children_; }

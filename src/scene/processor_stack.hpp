@@ -11,7 +11,7 @@ namespace orvel::scene {
 
 struct ProcessorSlot {
     std::unique_ptr<Processor> processor;
-    bool enabled = true;  // the process pass skips the slot while clear
+    bool enabled = true; // the process pass skips the slot while clear
 };
 
 // The processors of whatever node occupies a scene slot. It belongs to the

@@ -118,7 +118,7 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<NodeId> roots_;
     std::vector<NodeId> order_;
-    std::vector<NodeId> work_;  // removal's work list, kept to reuse its capacity
+    std::vector<NodeId> work_; // removal's work list, kept to reuse its capacity
     std::uint64_t tick_ = 0;
     std::uint64_t changed_tick_ = 0;
     std::uint64_t structure_version_ = 0;

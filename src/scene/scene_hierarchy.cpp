@@ -45,8 +45,8 @@ void Scene::attach(NodeId child, NodeId parent) {
 // (and, through it, every ancestor). Already placed after it: nothing moves.
 // Otherwise the subtree goes to the end, keeping its own relative order.
 void Scene::move_subtree_after(NodeId child, NodeId parent) {
-    const auto last = std::ranges::find_if(order_.rbegin(), order_.rend(),
-                                           [&](NodeId id) { return id == child || id == parent; });
+    const auto last =
+        std::ranges::find_if(order_.rbegin(), order_.rend(), [&](NodeId id) { return id == child || id == parent; });
     if (last != order_.rend() && *last == child) return;
 
     std::vector<bool> in_subtree(slots_.size(), false);

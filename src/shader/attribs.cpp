@@ -16,18 +16,15 @@ struct AttribTypeInfo {
 };
 
 constexpr std::array<AttribTypeInfo, attrib_type_count> attrib_types = {{
-    {"Float", 0x1406, 1},    {"Vec2", 0x8B50, 2},     {"Vec3", 0x8B51, 3},
-    {"Vec4", 0x8B52, 4},     {"Mat2", 0x8B5A, 4},     {"Mat3", 0x8B5B, 9},
-    {"Mat4", 0x8B5C, 16},    {"Mat2x3", 0x8B65, 6},   {"Mat2x4", 0x8B66, 8},
-    {"Mat3x2", 0x8B67, 6},   {"Mat3x4", 0x8B68, 12},  {"Mat4x2", 0x8B69, 8},
-    {"Mat4x3", 0x8B6A, 12},  {"Int", 0x1404, 1},      {"IVec2", 0x8B53, 2},
-    {"IVec3", 0x8B54, 3},    {"IVec4", 0x8B55, 4},    {"UInt", 0x1405, 1},
-    {"UVec2", 0x8DC6, 2},    {"UVec3", 0x8DC7, 3},    {"UVec4", 0x8DC8, 4},
-    {"Double", 0x140A, 1},   {"DVec2", 0x8FFC, 2},    {"DVec3", 0x8FFD, 3},
-    {"DVec4", 0x8FFE, 4},    {"DMat2", 0x8F46, 4},    {"DMat3", 0x8F47, 9},
-    {"DMat4", 0x8F48, 16},   {"DMat2x3", 0x8F49, 6},  {"DMat2x4", 0x8F4A, 8},
-    {"DMat3x2", 0x8F4B, 6},  {"DMat3x4", 0x8F4C, 12}, {"DMat4x2", 0x8F4D, 8},
-    {"DMat4x3", 0x8F4E, 12},
+    {"Float", 0x1406, 1},   {"Vec2", 0x8B50, 2},     {"Vec3", 0x8B51, 3},    {"Vec4", 0x8B52, 4},
+    {"Mat2", 0x8B5A, 4},    {"Mat3", 0x8B5B, 9},     {"Mat4", 0x8B5C, 16},   {"Mat2x3", 0x8B65, 6},
+    {"Mat2x4", 0x8B66, 8},  {"Mat3x2", 0x8B67, 6},   {"Mat3x4", 0x8B68, 12}, {"Mat4x2", 0x8B69, 8},
+    {"Mat4x3", 0x8B6A, 12}, {"Int", 0x1404, 1},      {"IVec2", 0x8B53, 2},   {"IVec3", 0x8B54, 3},
+    {"IVec4", 0x8B55, 4},   {"UInt", 0x1405, 1},     {"UVec2", 0x8DC6, 2},   {"UVec3", 0x8DC7, 3},
+    {"UVec4", 0x8DC8, 4},   {"Double", 0x140A, 1},   {"DVec2", 0x8FFC, 2},   {"DVec3", 0x8FFD, 3},
+    {"DVec4", 0x8FFE, 4},   {"DMat2", 0x8F46, 4},    {"DMat3", 0x8F47, 9},   {"DMat4", 0x8F48, 16},
+    {"DMat2x3", 0x8F49, 6}, {"DMat2x4", 0x8F4A, 8},  {"DMat3x2", 0x8F4B, 6}, {"DMat3x4", 0x8F4C, 12},
+    {"DMat4x2", 0x8F4D, 8}, {"DMat4x3", 0x8F4E, 12},
 }};
 
 struct AttribInputInfo {
@@ -45,13 +42,9 @@ constexpr std::array<AttribInputInfo, all_attrib_inputs.size()> attrib_inputs = 
     {"ModelMatrix", "a_ModelMatrix", AttribType::Vec4, 4},
 }};
 
-const AttribTypeInfo& info(AttribType type) noexcept {
-    return attrib_types[static_cast<std::size_t>(type)];
-}
+const AttribTypeInfo& info(AttribType type) noexcept { return attrib_types[static_cast<std::size_t>(type)]; }
 
-const AttribInputInfo& info(AttribInput input) noexcept {
-    return attrib_inputs[static_cast<std::size_t>(input)];
-}
+const AttribInputInfo& info(AttribInput input) noexcept { return attrib_inputs[static_cast<std::size_t>(input)]; }
 
 } // namespace
 
@@ -76,8 +69,7 @@ std::optional<AttribInput> attrib_input_from_name(std::string_view name) noexcep
     return static_cast<AttribInput>(found - attrib_inputs.begin());
 }
 
-AttribEntry AttribEntry::create(std::string name, std::uint32_t location, std::int32_t size,
-                                AttribType value_type) {
+AttribEntry AttribEntry::create(std::string name, std::uint32_t location, std::int32_t size, AttribType value_type) {
     std::optional<AttribInput> input = attrib_input_from_name(name);
     return {std::move(name), location, size, value_type, input};
 }

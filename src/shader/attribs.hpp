@@ -13,12 +13,40 @@ namespace orvel::shader {
 // The value kinds of a vertex attribute; float matrices follow the float
 // vectors here, unlike UniformType, and each enumeration keeps its own order.
 enum class AttribType : std::uint8_t {
-    Float, Vec2, Vec3, Vec4,
-    Mat2, Mat3, Mat4, Mat2x3, Mat2x4, Mat3x2, Mat3x4, Mat4x2, Mat4x3,
-    Int, IVec2, IVec3, IVec4,
-    UInt, UVec2, UVec3, UVec4,
-    Double, DVec2, DVec3, DVec4,
-    DMat2, DMat3, DMat4, DMat2x3, DMat2x4, DMat3x2, DMat3x4, DMat4x2, DMat4x3,
+    Float,
+    Vec2,
+    Vec3,
+    Vec4,
+    Mat2,
+    Mat3,
+    Mat4,
+    Mat2x3,
+    Mat2x4,
+    Mat3x2,
+    Mat3x4,
+    Mat4x2,
+    Mat4x3,
+    Int,
+    IVec2,
+    IVec3,
+    IVec4,
+    UInt,
+    UVec2,
+    UVec3,
+    UVec4,
+    Double,
+    DVec2,
+    DVec3,
+    DVec4,
+    DMat2,
+    DMat3,
+    DMat4,
+    DMat2x3,
+    DMat2x4,
+    DMat3x2,
+    DMat3x4,
+    DMat4x2,
+    DMat4x3,
 };
 inline constexpr std::size_t attrib_type_count = 34;
 
@@ -33,17 +61,14 @@ inline constexpr std::size_t attrib_type_count = 34;
 enum class AttribInput : std::uint8_t { Position, Normal, Texcoord0, Color, ModelMatrix };
 
 inline constexpr std::array<AttribInput, 5> all_attrib_inputs = {
-    AttribInput::Position, AttribInput::Normal, AttribInput::Texcoord0, AttribInput::Color,
-    AttribInput::ModelMatrix,
+    AttribInput::Position, AttribInput::Normal, AttribInput::Texcoord0, AttribInput::Color, AttribInput::ModelMatrix,
 };
 
 [[nodiscard]] std::string_view text_name(AttribInput input) noexcept;
 [[nodiscard]] std::string_view attribute_name(AttribInput input) noexcept;
 [[nodiscard]] AttribType column_type(AttribInput input) noexcept;
 [[nodiscard]] std::uint32_t location_count(AttribInput input) noexcept;
-[[nodiscard]] constexpr std::uint32_t location(AttribInput input) noexcept {
-    return static_cast<std::uint32_t>(input);
-}
+[[nodiscard]] constexpr std::uint32_t location(AttribInput input) noexcept { return static_cast<std::uint32_t>(input); }
 // Exact, case-sensitive match against the five attribute names.
 [[nodiscard]] std::optional<AttribInput> attrib_input_from_name(std::string_view name) noexcept;
 
@@ -57,8 +82,8 @@ struct AttribEntry {
     std::optional<AttribInput> input;
 
     // Derives `input` from the name.
-    [[nodiscard]] static AttribEntry create(std::string name, std::uint32_t location,
-                                            std::int32_t size, AttribType value_type);
+    [[nodiscard]] static AttribEntry create(std::string name, std::uint32_t location, std::int32_t size,
+                                            AttribType value_type);
 
     friend bool operator==(const AttribEntry&, const AttribEntry&) = default;
 };

@@ -26,16 +26,12 @@ constexpr std::array<SamplerKinds, 10> sampler_kinds = {{
     {TextureTarget::Texture2D, {Sampler2D, Sampler2DShadow, ISampler2D, USampler2D}, 4},
     {TextureTarget::Texture3D, {Sampler3D, ISampler3D, USampler3D}, 3},
     {TextureTarget::CubeMap, {SamplerCube, SamplerCubeShadow, ISamplerCube, USamplerCube}, 4},
-    {TextureTarget::Texture1DArray,
-     {Sampler1DArray, Sampler1DArrayShadow, ISampler1DArray, USampler1DArray}, 4},
-    {TextureTarget::Texture2DArray,
-     {Sampler2DArray, Sampler2DArrayShadow, ISampler2DArray, USampler2DArray}, 4},
-    {TextureTarget::Rectangle,
-     {Sampler2DRect, Sampler2DRectShadow, ISampler2DRect, USampler2DRect}, 4},
+    {TextureTarget::Texture1DArray, {Sampler1DArray, Sampler1DArrayShadow, ISampler1DArray, USampler1DArray}, 4},
+    {TextureTarget::Texture2DArray, {Sampler2DArray, Sampler2DArrayShadow, ISampler2DArray, USampler2DArray}, 4},
+    {TextureTarget::Rectangle, {Sampler2DRect, Sampler2DRectShadow, ISampler2DRect, USampler2DRect}, 4},
     {TextureTarget::Buffer, {SamplerBuffer, ISamplerBuffer, USamplerBuffer}, 3},
     {TextureTarget::Texture2DMultisample, {Sampler2DMS, ISampler2DMS, USampler2DMS}, 3},
-    {TextureTarget::Texture2DMultisampleArray,
-     {Sampler2DMSArray, ISampler2DMSArray, USampler2DMSArray}, 3},
+    {TextureTarget::Texture2DMultisampleArray, {Sampler2DMSArray, ISampler2DMSArray, USampler2DMSArray}, 3},
 }};
 
 std::unexpected<SetTextureError> refuse(TextureRefusal reason, std::string_view name) {
@@ -70,8 +66,8 @@ Material::~Material() {
     textures_.clear();
 }
 
-std::expected<void, SetTextureError> Material::set_texture(
-    std::string_view uniform_name, std::shared_ptr<const texture::MappableTexture> texture) {
+std::expected<void, SetTextureError> Material::set_texture(std::string_view uniform_name,
+                                                           std::shared_ptr<const texture::MappableTexture> texture) {
     if (texture == nullptr) fatal("set_texture needs a texture");
     const UniformEntry* uniform = program_->find_uniform(uniform_name);
     if (uniform == nullptr) return refuse(TextureRefusal::UnknownUniform, uniform_name);

@@ -50,15 +50,11 @@ public:
     // Feeds the sampler uniform `uniform_name` with `texture` on the unit the
     // program gave it. A second texture for the same sampler replaces the
     // first. A refusal leaves the material as it was.
-    std::expected<void, SetTextureError> set_texture(
-        std::string_view uniform_name, std::shared_ptr<const texture::MappableTexture> texture);
+    std::expected<void, SetTextureError> set_texture(std::string_view uniform_name,
+                                                     std::shared_ptr<const texture::MappableTexture> texture);
 
-    [[nodiscard]] const std::shared_ptr<const LinkedProgram>& program() const noexcept {
-        return program_;
-    }
-    [[nodiscard]] const std::vector<MaterialTexture>& textures() const noexcept {
-        return textures_;
-    }
+    [[nodiscard]] const std::shared_ptr<const LinkedProgram>& program() const noexcept { return program_; }
+    [[nodiscard]] const std::vector<MaterialTexture>& textures() const noexcept { return textures_; }
 
 private:
     std::shared_ptr<const LinkedProgram> program_;

@@ -46,8 +46,7 @@ std::optional<ActiveVariable> query_active(GLuint program, GLuint index, GLenum 
     std::string buffer(static_cast<std::size_t>(max_length), '\0');
     GLsizei length = 0;
     ActiveVariable variable;
-    (gl().*GetActive)(program, index, max_length, &length, &variable.size, &variable.type,
-                      buffer.data());
+    (gl().*GetActive)(program, index, max_length, &length, &variable.size, &variable.type, buffer.data());
     if (gl().GetError() != gl_enum::NO_ERROR) return std::nullopt;
     // Never trust a reported length beyond the buffer GL was given.
     buffer.resize(static_cast<std::size_t>(std::clamp(length, GLsizei{0}, max_length)));
@@ -60,13 +59,12 @@ std::vector<AttribEntry> query_attribs(GLuint program) {
     std::vector<AttribEntry> attribs;
     attribs.reserve(static_cast<std::size_t>(count));
     for (GLuint index = 0; index < static_cast<GLuint>(count); ++index) {
-        auto variable = query_active<&opengl::GlFunctions::GetActiveAttrib>(
-            program, index, gl_enum::ACTIVE_ATTRIBUTE_MAX_LENGTH);
+        auto variable =
+            query_active<&opengl::GlFunctions::GetActiveAttrib>(program, index, gl_enum::ACTIVE_ATTRIBUTE_MAX_LENGTH);
         if (!variable) continue;
         const auto type = attrib_type_from_gl(variable->type);
         if (!type) fatal("invalid value for attrib type");
-        attribs.push_back(
-            AttribEntry::create(std::move(variable->name), index, variable->size, *type));
+        attribs.push_back(AttribEntry::create(std::move(variable->name), index, variable->size, *type));
     }
     return attribs;
 }
@@ -76,14 +74,13 @@ std::vector<UniformEntry> query_uniforms(GLuint program) {
     std::vector<UniformEntry> uniforms;
     uniforms.reserve(static_cast<std::size_t>(count));
     for (GLuint index = 0; index < static_cast<GLuint>(count); ++index) {
-        auto variable = query_active<&opengl::GlFunctions::GetActiveUniform>(
-            program, index, gl_enum::ACTIVE_UNIFORM_MAX_LENGTH);
+        auto variable =
+            query_active<&opengl::GlFunctions::GetActiveUniform>(program, index, gl_enum::ACTIVE_UNIFORM_MAX_LENGTH);
         if (!variable) continue;
         const GLint location = gl().GetUniformLocation(program, gl_text(variable->name).c_str());
         const auto type = uniform_type_from_gl(variable->type);
         if (!type) fatal("invalid value for uniform type");
-        uniforms.push_back(
-            {std::move(variable->name), location, variable->size, *type, std::nullopt});
+        uniforms.push_back({std::move(variable->name), location, variable->size, *type, std::nullopt});
     }
     return uniforms;
 }
@@ -94,8 +91,7 @@ void assign_texture_units(GLuint program, std::vector<UniformEntry>& uniforms) {
     std::uint32_t next = 0;
     for (UniformEntry& uniform : uniforms) {
         if (!is_sampler(uniform.value_type)) continue;
-        if (uniform.size < 0 ||
-            next + static_cast<std::uint64_t>(uniform.size) > std::numeric_limits<GLint>::max()) {
+        if (uniform.size < 0 || next + static_cast<std::uint64_t>(uniform.size) > std::numeric_limits<GLint>::max()) {
             fatal("texture units of the sampler uniforms do not fit GLint");
         }
         std::vector<GLint> units(static_cast<std::size_t>(uniform.size));
@@ -118,15 +114,11 @@ void Program::bind_attrib_location(std::string_view name, std::uint32_t location
     gl().BindAttribLocation(id(), location, gl_text(name).c_str());
 }
 
-std::string describe(const Program& program) {
-    return text_form::Wrapper("Program").field(program.id()).finish();
-}
+std::string describe(const Program& program) { return text_form::Wrapper("Program").field(program.id()).finish(); }
 
 LinkedProgram::LinkedProgram(Program program, std::vector<UniformEntry> uniforms,
                              std::vector<AttribEntry> attribs) noexcept
-    : program_(std::move(program)),
-      known_uniforms_(std::move(uniforms)),
-      known_attribs_(std::move(attribs)) {}
+    : program_(std::move(program)), known_uniforms_(std::move(uniforms)), known_attribs_(std::move(attribs)) {}
 
 LinkedProgram LinkedProgram::create(Program program) {
     const GLuint id = program.id();

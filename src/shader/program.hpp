@@ -37,19 +37,14 @@ public:
     [[nodiscard]] static LinkedProgram create(Program program);
 
     [[nodiscard]] const Program& program() const noexcept { return program_; }
-    [[nodiscard]] const std::vector<UniformEntry>& known_uniforms() const noexcept {
-        return known_uniforms_;
-    }
-    [[nodiscard]] const std::vector<AttribEntry>& known_attribs() const noexcept {
-        return known_attribs_;
-    }
+    [[nodiscard]] const std::vector<UniformEntry>& known_uniforms() const noexcept { return known_uniforms_; }
+    [[nodiscard]] const std::vector<AttribEntry>& known_attribs() const noexcept { return known_attribs_; }
 
     // The first known uniform named exactly `name`, or null.
     [[nodiscard]] const UniformEntry* find_uniform(std::string_view name) const noexcept;
 
 private:
-    LinkedProgram(Program program, std::vector<UniformEntry> uniforms,
-                  std::vector<AttribEntry> attribs) noexcept;
+    LinkedProgram(Program program, std::vector<UniformEntry> uniforms, std::vector<AttribEntry> attribs) noexcept;
 
     Program program_;
     std::vector<UniformEntry> known_uniforms_;

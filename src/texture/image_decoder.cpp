@@ -96,8 +96,8 @@ Conversion conversion(ColorType type) noexcept {
 
 // A lower bound for the inflated image data: its pixel bits alone.
 bool could_hold(std::size_t input_bytes, const spng_ihdr& header) noexcept {
-    const std::uint64_t bits = std::uint64_t{header.width} * header.height *
-                               channels(header.color_type) * header.bit_depth;
+    const std::uint64_t bits =
+        std::uint64_t{header.width} * header.height * channels(header.color_type) * header.bit_depth;
     if (input_bytes > std::numeric_limits<std::uint64_t>::max() / max_deflate_ratio) return true;
     return (bits + 7) / 8 <= input_bytes * max_deflate_ratio;
 }
@@ -119,9 +119,7 @@ void flip_rows(std::span<std::byte> pixels, std::uint32_t height) noexcept {
 
 } // namespace
 
-std::string_view text_name(ColorType type) noexcept {
-    return color_type_names[static_cast<std::size_t>(type)];
-}
+std::string_view text_name(ColorType type) noexcept { return color_type_names[static_cast<std::size_t>(type)]; }
 
 PixelFormat stored_format(ColorType type) noexcept {
     switch (type) {
@@ -136,8 +134,7 @@ std::optional<std::string> fallback_notice(ColorType type) {
     switch (type) {
     case ColorType::La8:
     case ColorType::Rgb16:
-    case ColorType::Rgba16:
-        return fmt::format("Unhandled color format {}, using RGBA as fallback\n", text_name(type));
+    case ColorType::Rgba16: return fmt::format("Unhandled color format {}, using RGBA as fallback\n", text_name(type));
     default: return std::nullopt;
     }
 }
@@ -160,23 +157,22 @@ std::expected<DecodedImage, ImageError> decode_image(std::span<const std::byte> 
     const ColorType type = classify(header, trns_code == 0);
 
     if (!could_hold(bytes.size(), header)) {
-        return failure(fmt::format("{} bytes cannot hold the data of a {}x{} image", bytes.size(),
-                                   header.width, header.height));
+        return failure(
+            fmt::format("{} bytes cannot hold the data of a {}x{} image", bytes.size(), header.width, header.height));
     }
     const Conversion to = conversion(type);
     std::size_t length = 0;
     if (const int code = spng_decoded_image_size(ctx, to.format, &length)) return failure(code);
     if (length > max_decoded_bytes) {
-        return failure(fmt::format("a {}x{} image needs {} bytes, more than the {} allowed",
-                                   header.width, header.height, length, max_decoded_bytes));
+        return failure(fmt::format("a {}x{} image needs {} bytes, more than the {} allowed", header.width,
+                                   header.height, length, max_decoded_bytes));
     }
 
     ImageTexture image{{}, header.width, header.height, stored_format(type)};
     try {
         image.pixels = allocate_pixels(type, length);
     } catch (const std::bad_alloc&) {
-        return failure(
-            fmt::format("not enough memory for a {}x{} image", header.width, header.height));
+        return failure(fmt::format("not enough memory for a {}x{} image", header.width, header.height));
     }
     void* out = std::visit([](auto& data) -> void* { return data.data(); }, image.pixels);
     if (const int code = spng_decode_image(ctx, out, length, to.format, to.flags)) {

@@ -45,7 +45,6 @@ inline constexpr std::uint64_t max_decoded_bytes = std::uint64_t{1} << 30;
 // Decodes PNG bytes and flips the rows (see ImageTexture). Anything the
 // decoder refuses, truncated data and images beyond the limits give the
 // error with the decoder's own description; nothing is printed.
-[[nodiscard]] std::expected<DecodedImage, ImageError> decode_image(
-    std::span<const std::byte> bytes);
+[[nodiscard]] std::expected<DecodedImage, ImageError> decode_image(std::span<const std::byte> bytes);
 
 } // namespace orvel::texture

@@ -38,8 +38,7 @@ bool is_consistent(const ImageTexture& image) noexcept {
     const std::uint32_t components = info(image.format).components;
     if (pixel_count > std::numeric_limits<std::size_t>::max() / components) return false;
     const auto elements = static_cast<std::size_t>(pixel_count) * components;
-    return std::visit([elements](const auto& data) { return data.size() == elements; },
-                      image.pixels);
+    return std::visit([elements](const auto& data) { return data.size() == elements; }, image.pixels);
 }
 
 } // namespace orvel::texture

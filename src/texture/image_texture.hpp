@@ -12,8 +12,7 @@ namespace orvel::texture {
 
 // Pixel components in the element type their format uploads as:
 // UnsignedByte, UnsignedShort or Float.
-using PixelData =
-    std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<float>>;
+using PixelData = std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<float>>;
 
 // A decoded image ready for upload: rows from bottom to top (GL's texture
 // origin is the lower left corner), each left to right, components

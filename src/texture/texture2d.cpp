@@ -41,31 +41,25 @@ Texture2D Texture2D::from_data(const ImageTexture& image) {
     GLuint id = 0;
     gl().CreateTextures(gl_enum::TEXTURE_2D, 1, &id);
     Texture2D texture(Texture::create(id), image.width, image.height, image.format);
-    gl().TextureStorage2D(id, static_cast<GLsizei>(mip_levels(image.width, image.height)),
-                          format.internal_format, width, height);
+    gl().TextureStorage2D(id, static_cast<GLsizei>(mip_levels(image.width, image.height)), format.internal_format,
+                          width, height);
     apply_filter(id, TextureFilter::Linear);
     // Rows are tightly packed whatever their length; the setting stays for
     // the context.
     gl().PixelStorei(gl_enum::UNPACK_ALIGNMENT, 1);
-    const void* pixels = std::visit([](const auto& data) -> const void* { return data.data(); },
-                                    image.pixels);
+    const void* pixels = std::visit([](const auto& data) -> const void* { return data.data(); }, image.pixels);
     gl().TextureSubImage2D(id, 0, 0, 0, width, height, format.format, format.type, pixels);
     gl().GenerateTextureMipmap(id);
     return texture;
 }
 
-Texture2D::Texture2D(Texture texture, std::uint32_t width, std::uint32_t height,
-                     PixelFormat format) noexcept
+Texture2D::Texture2D(Texture texture, std::uint32_t width, std::uint32_t height, PixelFormat format) noexcept
     : name_(texture.id), texture_(texture), width_(width), height_(height), format_(format) {}
 
 Texture2D::Texture2D(Texture2D&& other) noexcept
-    : MappableTexture(std::move(other)),
-      name_(std::move(other.name_)),
-      texture_(std::exchange(other.texture_, {})),
-      width_(std::exchange(other.width_, 0)),
-      height_(std::exchange(other.height_, 0)),
-      filter_(std::exchange(other.filter_, TextureFilter::Linear)),
-      format_(other.format_) {}
+    : MappableTexture(std::move(other)), name_(std::move(other.name_)), texture_(std::exchange(other.texture_, {})),
+      width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
+      filter_(std::exchange(other.filter_, TextureFilter::Linear)), format_(other.format_) {}
 
 Texture2D& Texture2D::operator=(Texture2D&& other) noexcept {
     if (this != &other) {

@@ -31,9 +31,7 @@ public:
 
     void set_filter(TextureFilter filter);
 
-    [[nodiscard]] TextureTarget target() const noexcept override {
-        return TextureTarget::Texture2D;
-    }
+    [[nodiscard]] TextureTarget target() const noexcept override { return TextureTarget::Texture2D; }
     [[nodiscard]] const Texture& texture() const noexcept override { return texture_; }
     [[nodiscard]] std::uint32_t width() const noexcept { return width_; }
     [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
@@ -41,8 +39,7 @@ public:
     [[nodiscard]] PixelFormat format() const noexcept { return format_; }
 
 private:
-    Texture2D(Texture texture, std::uint32_t width, std::uint32_t height,
-              PixelFormat format) noexcept;
+    Texture2D(Texture texture, std::uint32_t width, std::uint32_t height, PixelFormat format) noexcept;
 
     opengl::TextureName name_;
     // The name again, with its serial, for caches; empty once the name goes.

@@ -17,8 +17,7 @@ constexpr int decorated = 0x20005;
 constexpr int glfw_false = 0;
 } // namespace
 
-std::optional<Window> Window::create(const Glfw& glfw_handle, std::uint32_t width,
-                                     std::uint32_t height) {
+std::optional<Window> Window::create(const Glfw& glfw_handle, std::uint32_t width, std::uint32_t height) {
     const GlfwApi& api = glfw();
     api.window_hint(opengl_profile, opengl_core_profile);
     api.window_hint(context_version_major, 4);
@@ -27,8 +26,8 @@ std::optional<Window> Window::create(const Glfw& glfw_handle, std::uint32_t widt
 
     GLFWmonitor* monitor = api.get_primary_monitor();
     if (monitor == nullptr) return std::nullopt;
-    GLFWwindow* handle = api.create_window(static_cast<int>(width), static_cast<int>(height),
-                                           "Orvel", monitor, nullptr);
+    GLFWwindow* handle =
+        api.create_window(static_cast<int>(width), static_cast<int>(height), "Orvel", monitor, nullptr);
     if (handle == nullptr) return std::nullopt;
 
     // Owned from here on, so a fatal stop while loading still destroys it.
@@ -42,9 +41,7 @@ Window::Window(GLFWwindow* handle, Glfw glfw_handle, std::uint32_t w, std::uint3
     : width(w), height(h), glfw_(std::move(glfw_handle)), handle_(handle) {}
 
 Window::Window(Window&& other) noexcept
-    : width(other.width),
-      height(other.height),
-      glfw_(std::move(other.glfw_)),
+    : width(other.width), height(other.height), glfw_(std::move(other.glfw_)),
       handle_(std::exchange(other.handle_, nullptr)) {}
 
 Window& Window::operator=(Window&& other) noexcept {

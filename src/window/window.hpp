@@ -23,8 +23,7 @@ public:
     // Sets the window hints, creates the window, makes its context current and
     // loads the OpenGL function table (a missing entry point is a fatal stop).
     // Empty when there is no primary monitor or the window cannot be created.
-    [[nodiscard]] static std::optional<Window> create(const Glfw& glfw, std::uint32_t width,
-                                                      std::uint32_t height);
+    [[nodiscard]] static std::optional<Window> create(const Glfw& glfw, std::uint32_t width, std::uint32_t height);
 
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

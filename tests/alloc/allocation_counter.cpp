@@ -42,7 +42,9 @@ void* operator new[](std::size_t n, std::align_val_t a) { return allocate_or_thr
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, plain); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, plain); }
 void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(n, align(a)); }
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(n, align(a)); }
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return allocate(n, align(a));
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -47,9 +47,8 @@ TEST(DefaultAudioDevice, PlaysTheTrackAndThePositionFollowsTheWallClock) {
     // Between the device's reports the position runs on with the wall clock,
     // by design up to two device periods past the last report, so it may lead
     // what was truly heard by that much.
-    const auto period = std::chrono::nanoseconds(
-        static_cast<std::int64_t>(output->format().period_frames) * 1'000'000'000 /
-        std::int64_t{output->format().rate});
+    const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(output->format().period_frames) *
+                                                 1'000'000'000 / std::int64_t{output->format().rate});
     EXPECT_LE(position, elapsed + std::max(2 * period, std::chrono::nanoseconds(10ms)));
     // What is heard trails the wall clock by the device's latency, and on a
     // loaded machine by however far the sound server falls behind; how far

@@ -26,8 +26,7 @@ constexpr unsigned uniform_buffer_binding = 0x8A28;
 
 std::vector<std::byte> pattern(std::size_t length, unsigned seed) {
     std::vector<std::byte> bytes(length);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::byte>((i * 31 + seed) & 0xFF);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::byte>((i * 31 + seed) & 0xFF);
     return bytes;
 }
 
@@ -89,8 +88,7 @@ TEST_F(BufferGl, ShrinkingKeepsWhatFits) {
     buffer.resize_preserving(24);
 
     EXPECT_EQ(parameter(buffer, buffer_size), 24);
-    EXPECT_EQ(read_back(buffer, 24),
-              std::vector<std::byte>(contents.begin(), contents.begin() + 24));
+    EXPECT_EQ(read_back(buffer, 24), std::vector<std::byte>(contents.begin(), contents.begin() + 24));
     EXPECT_THAT(drain_gl_errors(), IsEmpty());
 }
 

@@ -57,8 +57,8 @@ Mesh square(std::array<float, 4> colour, int padding) {
     Mesh mesh;
     for (int i = 0; i < padding; ++i) mesh.vertices.push_back({{9, 9, 0}, {}, {}, {1, 1, 1, 1}});
     const auto first = static_cast<std::uint16_t>(padding);
-    for (const auto& corner : {std::array{-0.2F, -0.2F}, std::array{0.2F, -0.2F},
-                               std::array{0.2F, 0.2F}, std::array{-0.2F, 0.2F}}) {
+    for (const auto& corner :
+         {std::array{-0.2F, -0.2F}, std::array{0.2F, -0.2F}, std::array{0.2F, 0.2F}, std::array{-0.2F, 0.2F}}) {
         mesh.vertices.push_back({{corner[0], corner[1], 0}, {0, 0, 1}, {0, 0}, colour});
     }
     mesh.indices = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
@@ -90,8 +90,7 @@ protected:
         GlTest::TearDown();
     }
 
-    void draw(const MeshEntry& entry, const InstanceBuffer& instances, std::uint32_t first,
-              std::uint32_t count) const {
+    void draw(const MeshEntry& entry, const InstanceBuffer& instances, std::uint32_t first, std::uint32_t count) const {
         orvel::gl().UseProgram(program->program().id());
         entry.draw_instanced(instances, first, count);
         orvel::gl().BindVertexArray(0);

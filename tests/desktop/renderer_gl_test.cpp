@@ -66,8 +66,8 @@ bool pinkish(const Rgba& p) { return p[0] >= 64 && int{p[0]} >= int{p[1]} + 20; 
 
 struct PinkStats {
     std::size_t count = 0;
-    double x = 0;  // centroid, pixels from the left
-    double y = 0;  // centroid, pixels from the bottom
+    double x = 0; // centroid, pixels from the left
+    double y = 0; // centroid, pixels from the bottom
 };
 
 PinkStats pink_stats(const std::vector<Rgba>& pixels) {
@@ -111,16 +111,16 @@ std::vector<Record> as_records(std::span<const Mat4> matrices) {
 // buffer back is the test's business, not the program's, so the call is
 // looked up here.
 std::vector<Record> gpu_records(const orvel::renderer::Renderer& renderer, std::size_t count) {
-    using GetNamedBufferSubData = void (*)(orvel::opengl::GLuint, orvel::opengl::GLintptr,
-                                           orvel::opengl::GLsizeiptr, void*);
+    using GetNamedBufferSubData =
+        void (*)(orvel::opengl::GLuint, orvel::opengl::GLintptr, orvel::opengl::GLsizeiptr, void*);
     const auto read = reinterpret_cast<GetNamedBufferSubData>(glfwGetProcAddress("glGetNamedBufferSubData"));
     std::vector<Record> records(count, Record{});
     if (read == nullptr) {
         ADD_FAILURE() << "glGetNamedBufferSubData is missing";
         return records;
     }
-    read(renderer.instance_buffer().buffer().id(), 0,
-         static_cast<orvel::opengl::GLsizeiptr>(count * sizeof(Record)), records.data());
+    read(renderer.instance_buffer().buffer().id(), 0, static_cast<orvel::opengl::GLsizeiptr>(count * sizeof(Record)),
+         records.data());
     return records;
 }
 
@@ -193,9 +193,8 @@ TEST_F(RendererGl, TheSetUpSceneShowsTheFlamingosOnTheClearColour) {
         for (const auto& [x, y] : {std::array{0, 0}, std::array{width - 1, 0}, std::array{0, height - 1},
                                    std::array{width - 1, height - 1}}) {
             const Rgba& corner = pixels[static_cast<std::size_t>(y * width + x)];
-            EXPECT_TRUE(shows_clear_color(corner, colour))
-                << "corner (" << x << ", " << y << "): " << int{corner[0]} << " " << int{corner[1]} << " "
-                << int{corner[2]};
+            EXPECT_TRUE(shows_clear_color(corner, colour)) << "corner (" << x << ", " << y << "): " << int{corner[0]}
+                                                           << " " << int{corner[1]} << " " << int{corner[2]};
         }
         const double share = central_pink_share(pixels);
         if (c.pink) {
@@ -213,8 +212,8 @@ TEST_F(RendererGl, AMovedNodeMovesItsPixelsInTheNextFrame) {
     const struct {
         const char* what;
         Vec3 translation;
-        bool sideways;     // else upwards
-        double min_shift;  // of the centroid along that way, pixels
+        bool sideways;    // else upwards
+        double min_shift; // of the centroid along that way, pixels
     } cases[] = {
         {"one unit right", {1.0F, 0.0F, 0.0F}, true, 50.0},
         {"half a unit up", {0.0F, 0.5F, 0.0F}, false, 20.0},
@@ -248,7 +247,7 @@ TEST_F(RendererGl, AMovedNodeMovesItsPixelsInTheNextFrame) {
 TEST_F(RendererGl, TheGpuInstanceRecordsEqualTheRenderersAfterRebuildAndPartialUpload) {
     const struct {
         const char* what;
-        std::optional<std::size_t> moved_item;  // index into the draw list
+        std::optional<std::size_t> moved_item; // index into the draw list
         Vec3 translation;
         bool rebuilt;
     } frames[] = {

@@ -34,10 +34,7 @@ void main() { gl_Position = vec4(a_Position, 1.0); }
 )";
 
 LinkedProgram link(std::string_view vertex, std::string_view fragment) {
-    auto program = ShaderSource()
-                       .attach(ShaderStage::Vertex, vertex)
-                       .attach(ShaderStage::Fragment, fragment)
-                       .link();
+    auto program = ShaderSource().attach(ShaderStage::Vertex, vertex).attach(ShaderStage::Fragment, fragment).link();
     if (!program) ADD_FAILURE() << describe(program.error());
     return std::move(*program);
 }
@@ -67,14 +64,13 @@ TEST_F(ShaderGl, TheDemoProgramLinksAndIntrospects) {
     for (const auto& entry : program.known_attribs()) {
         attribs.emplace(entry.name, entry.input, entry.value_type, entry.size);
     }
-    EXPECT_EQ(attribs,
-              (std::set<std::tuple<std::string, std::optional<AttribInput>, AttribType, int>>{
-                  {"a_Position", AttribInput::Position, AttribType::Vec3, 1},
-                  {"a_Color", AttribInput::Color, AttribType::Vec4, 1},
-                  {"a_Texcoord0", AttribInput::Texcoord0, AttribType::Vec2, 1},
-                  {"a_Normal", AttribInput::Normal, AttribType::Vec3, 1},
-                  {"a_ModelMatrix", AttribInput::ModelMatrix, AttribType::Mat4, 1},
-              }));
+    EXPECT_EQ(attribs, (std::set<std::tuple<std::string, std::optional<AttribInput>, AttribType, int>>{
+                           {"a_Position", AttribInput::Position, AttribType::Vec3, 1},
+                           {"a_Color", AttribInput::Color, AttribType::Vec4, 1},
+                           {"a_Texcoord0", AttribInput::Texcoord0, AttribType::Vec2, 1},
+                           {"a_Normal", AttribInput::Normal, AttribType::Vec3, 1},
+                           {"a_ModelMatrix", AttribInput::ModelMatrix, AttribType::Mat4, 1},
+                       }));
     for (std::size_t i = 0; i < program.known_attribs().size(); ++i) {
         EXPECT_EQ(program.known_attribs()[i].location, i) << "the enumeration index";
     }
@@ -86,8 +82,8 @@ TEST_F(ShaderGl, TheDemoProgramLinksAndIntrospects) {
             << name;
     }
 
-    for (const char* member : {"u_View", "u_Projection", "u_ViewProjection", "u_CameraPosition",
-                               "u_SunDirection", "u_Time"}) {
+    for (const char* member :
+         {"u_View", "u_Projection", "u_ViewProjection", "u_CameraPosition", "u_SunDirection", "u_Time"}) {
         const auto* uniform = program.find_uniform(member);
         ASSERT_NE(uniform, nullptr) << member;
         EXPECT_EQ(uniform->location, -1) << member;
@@ -112,8 +108,8 @@ TEST_F(ShaderGl, TheDemoProgramLinksAndIntrospects) {
     private:
         orvel::texture::Texture texture_{};
     };
-    orvel::shader::Material material(std::make_shared<const LinkedProgram>(
-        link(assets::vertex_shader(), assets::fragment_shader())));
+    orvel::shader::Material material(
+        std::make_shared<const LinkedProgram>(link(assets::vertex_shader(), assets::fragment_shader())));
     ASSERT_TRUE(material.set_texture("u_Albedo", std::make_shared<const Stub>()).has_value());
     EXPECT_EQ(material.textures().at(0).unit, 0U);
     EXPECT_FALSE(material.set_texture("u_albedo", std::make_shared<const Stub>()).has_value());
@@ -131,10 +127,9 @@ void main() {
 }
 )");
     std::vector<std::pair<std::string, std::optional<std::uint32_t>>> samplers;
-    for (const auto& uniform : program.known_uniforms())
-        samplers.emplace_back(uniform.name, uniform.texture_unit);
-    EXPECT_EQ(samplers, (std::vector<std::pair<std::string, std::optional<std::uint32_t>>>{
-                            {"u_Layers[0]", 0U}, {"u_Single", 3U}}));
+    for (const auto& uniform : program.known_uniforms()) samplers.emplace_back(uniform.name, uniform.texture_unit);
+    EXPECT_EQ(samplers, (std::vector<std::pair<std::string, std::optional<std::uint32_t>>>{{"u_Layers[0]", 0U},
+                                                                                           {"u_Single", 3U}}));
     EXPECT_EQ(program.known_uniforms().at(0).size, 3);
     EXPECT_EQ(uniform_value(program, "u_Layers[0]"), 0);
     EXPECT_EQ(uniform_value(program, "u_Layers[1]"), 1);
@@ -144,13 +139,12 @@ void main() {
 }
 
 TEST_F(ShaderGl, TheFrameDataBlockIsMovedToBindingPointZero) {
-    const LinkedProgram program =
-        link(R"(#version 420 core
+    const LinkedProgram program = link(R"(#version 420 core
 layout(std140, binding = 3) uniform FrameData { mat4 u_ViewProjection; };
 in vec3 a_Position;
 void main() { gl_Position = u_ViewProjection * vec4(a_Position, 1.0); }
 )",
-             "#version 420 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
+                                       "#version 420 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
     const unsigned id = program.program().id();
     const unsigned index = orvel::gl().GetUniformBlockIndex(id, "FrameData");
     int binding = -1;
@@ -172,11 +166,10 @@ void main() { color = u_Tint; }
 }
 
 TEST_F(ShaderGl, ACompileFailureReturnsTheLogAndLeavesNothingBehind) {
-    const auto program =
-        ShaderSource()
-            .attach(ShaderStage::Vertex, plain_vertex)
-            .attach(ShaderStage::Fragment, "#version 420 core\nvoid main() { undeclared = 1; }\n")
-            .link();
+    const auto program = ShaderSource()
+                             .attach(ShaderStage::Vertex, plain_vertex)
+                             .attach(ShaderStage::Fragment, "#version 420 core\nvoid main() { undeclared = 1; }\n")
+                             .link();
     ASSERT_FALSE(program.has_value());
     const auto* error = std::get_if<ShaderSourceError::CompileError>(&program.error().kind);
     ASSERT_NE(error, nullptr) << describe(program.error());
@@ -203,8 +196,7 @@ TEST_F(ShaderGl, DroppingTheLinkedProgramDeletesIt) {
     unsigned id = 0;
     {
         const LinkedProgram program =
-            link(plain_vertex,
-                 "#version 420 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
+            link(plain_vertex, "#version 420 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
         id = program.program().id();
         ASSERT_TRUE(orvel::testing::test_gl().IsProgram(id));
     }

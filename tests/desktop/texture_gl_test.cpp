@@ -1,8 +1,8 @@
 #include "main/assets.hpp"
-#include "texture/image_texture.hpp"
-#include "texture/texture2d.hpp"
 #include "support/gl_context.hpp"
 #include "support/test_gl.hpp"
+#include "texture/image_texture.hpp"
+#include "texture/texture2d.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,12 +87,11 @@ TEST_F(TextureGl, RowsOfAnyLengthUploadTightlyPacked) {
         int levels;
     } cases[] = {
         {"3x2 RGB, rows of 9 bytes",
-         {std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-          3, 2, PixelFormat::Rgb8},
+         {std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 3, 2,
+          PixelFormat::Rgb8},
          2},
         {"3x5 R8",
-         {std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3, 5,
-          PixelFormat::R8},
+         {std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3, 5, PixelFormat::R8},
          3},
         {"1x1 RGBA", {std::vector<std::uint8_t>{9, 8, 7, 6}, 1, 1, PixelFormat::Rgba8}, 1},
     };
@@ -102,17 +101,14 @@ TEST_F(TextureGl, RowsOfAnyLengthUploadTightlyPacked) {
         EXPECT_EQ(level_image<std::uint8_t>(texture, 0, expected.size()), expected) << c.what;
         EXPECT_EQ(texture_parameter(texture, immutable_levels), c.levels) << c.what;
     }
-    const ImageTexture wide{std::vector<std::uint16_t>{0x0102, 0xFFFE, 0x8000}, 3, 1,
-                            PixelFormat::R16};
+    const ImageTexture wide{std::vector<std::uint16_t>{0x0102, 0xFFFE, 0x8000}, 3, 1, PixelFormat::R16};
     const Texture2D sixteen = Texture2D::from_data(wide);
-    EXPECT_EQ(level_image<std::uint16_t>(sixteen, 0, 3),
-              std::get<std::vector<std::uint16_t>>(wide.pixels));
+    EXPECT_EQ(level_image<std::uint16_t>(sixteen, 0, 3), std::get<std::vector<std::uint16_t>>(wide.pixels));
     EXPECT_THAT(drain_gl_errors(), IsEmpty());
 }
 
 TEST_F(TextureGl, CreatingAndFilteringBindNothing) {
-    Texture2D texture =
-        Texture2D::from_data({std::vector<std::uint8_t>(16 * 4, 200), 4, 4, PixelFormat::Rgba8});
+    Texture2D texture = Texture2D::from_data({std::vector<std::uint8_t>(16 * 4, 200), 4, 4, PixelFormat::Rgba8});
     GLint bound = -1;
     orvel::gl().GetIntegerv(texture_binding_2d, &bound);
     EXPECT_EQ(bound, 0);
@@ -130,8 +126,7 @@ TEST_F(TextureGl, CreatingAndFilteringBindNothing) {
 TEST_F(TextureGl, DroppingTheTextureDeletesIt) {
     unsigned name = 0;
     {
-        const Texture2D texture =
-            Texture2D::from_data({std::vector<std::uint8_t>{1, 2, 3}, 1, 1, PixelFormat::Rgb8});
+        const Texture2D texture = Texture2D::from_data({std::vector<std::uint8_t>{1, 2, 3}, 1, 1, PixelFormat::Rgb8});
         name = texture.texture().id;
         ASSERT_TRUE(orvel::testing::test_gl().IsTexture(name));
     }

@@ -40,13 +40,12 @@ public:
         // The daemon drops root in system mode: its socket directory must be writable by the pulse user.
         chmod(dir_.c_str(), 01777);
         socket_ = dir_ + "/pulse.sock";
-        daemon_.emplace(std::vector<std::string>{"/usr/bin/pulseaudio", "--system", "--daemonize=no",
-                                                 "--use-pid-file=no", "--disallow-exit", "--exit-idle-time=-1",
-                                                 "--disallow-module-loading=no", "-n",
-                                                 "--load=module-native-protocol-unix socket=" + socket_ +
-                                                     " auth-anonymous=1",
-                                                 "--load=module-null-sink sink_name=fault rate=48000 channels=2"},
-                        environment());
+        daemon_.emplace(
+            std::vector<std::string>{"/usr/bin/pulseaudio", "--system", "--daemonize=no", "--use-pid-file=no",
+                                     "--disallow-exit", "--exit-idle-time=-1", "--disallow-module-loading=no", "-n",
+                                     "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1",
+                                     "--load=module-null-sink sink_name=fault rate=48000 channels=2"},
+            environment());
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!run_pactl({"info"}) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
         if (!run_pactl({"set-default-sink", "fault"})) return;
@@ -113,8 +112,8 @@ void wait_until(ChildProcess& demo, std::chrono::steady_clock::time_point when) 
 
 // The sky's green: the median of the four corners' green.
 int sky_green(const XDesktop& desktop) {
-    std::array<int, 4> greens{desktop.pixel(0, 0).green, desktop.pixel(1919, 0).green,
-                              desktop.pixel(0, 1079).green, desktop.pixel(1919, 1079).green};
+    std::array<int, 4> greens{desktop.pixel(0, 0).green, desktop.pixel(1919, 0).green, desktop.pixel(0, 1079).green,
+                              desktop.pixel(1919, 1079).green};
     std::sort(greens.begin(), greens.end());
     return (greens[1] + greens[2]) / 2;
 }

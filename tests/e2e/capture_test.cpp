@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,8 +82,8 @@ std::vector<std::byte> read_file(const std::string& file) {
 }
 
 struct Picture {
-    double pink = 0.0;         // lit flamingo pixels
-    double pink_spread = 0.0;  // leftmost to rightmost pink column, of the width
+    double pink = 0.0;        // lit flamingo pixels
+    double pink_spread = 0.0; // leftmost to rightmost pink column, of the width
     double dark = 0.0;
 };
 
@@ -165,14 +165,16 @@ TEST_F(Capture, BadCommandLinesStopWithStatusTwoAndOneLine) {
         std::string message;
     } cases[] = {
         {{"--frobnicate", "out.mp4"}, "orvel-capture: unknown option --frobnicate"},
-        {{"--size", "1919x1080", "out.mp4"}, "orvel-capture: --size wants WxH with even numbers from 16 to 8192, got 1919x1080"},
+        {{"--size", "1919x1080", "out.mp4"},
+         "orvel-capture: --size wants WxH with even numbers from 16 to 8192, got 1919x1080"},
         {{"--fps", "0", "out.mp4"}, "orvel-capture: --fps wants a whole number from 1 to 240, got 0"},
         {{"--from", "50", "--to", "20", "out.mp4"}, "orvel-capture: --from must be before --to (got 50 and 20)"},
         {{"--to", "200", "out.mp4"}, "orvel-capture: --to 200 is outside the run (0 to 105 s)"},
         {{}, "orvel-capture: no OUTPUT given (or use --still / --contact-sheet)"},
         {{"--from", "10", "--to", "10.005", "out.mp4"},
          "orvel-capture: --from 10 and --to 10.005 are less than one frame apart at 60 frames/s"},
-        {{"/nonexistent/dir/out.mp4"}, "orvel-capture: cannot write /nonexistent/dir/out.mp4: /nonexistent/dir: No such file or directory"},
+        {{"/nonexistent/dir/out.mp4"},
+         "orvel-capture: cannot write /nonexistent/dir/out.mp4: /nonexistent/dir: No such file or directory"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -27,11 +27,10 @@ using orvel::testing::Rgb;
 using orvel::testing::ScreenImage;
 using orvel::testing::XDesktop;
 
-const std::string gl_info =
-    "GL Info: GlInfo {\n"
-    "    max_global_textures: 192,\n"
-    "    max_shader_textures: 32,\n"
-    "}\n";
+const std::string gl_info = "GL Info: GlInfo {\n"
+                            "    max_global_textures: 192,\n"
+                            "    max_shader_textures: 32,\n"
+                            "}\n";
 
 // The linked demo program's text form, as Mesa's llvmpipe introspects it:
 // block members unplaced (location -1), the sampler on unit 0.
@@ -227,8 +226,8 @@ protected:
 
 TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     const std::string recording = scratch("e2e-monitor.raw");
-    ChildProcess recorder({"/usr/bin/parec", "--device=orvel.monitor", "--format=s16le", "--rate=48000",
-                           "--channels=2", "--raw", "--latency-msec=20", recording},
+    ChildProcess recorder({"/usr/bin/parec", "--device=orvel.monitor", "--format=s16le", "--rate=48000", "--channels=2",
+                           "--raw", "--latency-msec=20", recording},
                           {});
     std::this_thread::sleep_for(300ms);
 
@@ -262,14 +261,13 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     ASSERT_TRUE(music_zero.has_value()) << "the sky never faded in";
     std::cout << "sky first seen " << ms_since(demo) << " ms after the start\n";
     std::this_thread::sleep_until(*music_zero + 5s);
-    const ScreenImage middle =
-        desktop.grab(screen_width / 3, screen_height / 3, screen_width / 3, screen_height / 3);
+    const ScreenImage middle = desktop.grab(screen_width / 3, screen_height / 3, screen_width / 3, screen_height / 3);
     EXPECT_GT(pink_share(middle), 0.2) << "pinkish share of the middle third of the screen";
     for (const auto& [x, y] : {std::array{0, 0}, std::array{screen_width - 1, 0}, std::array{0, screen_height - 1},
                                std::array{screen_width - 1, screen_height - 1}}) {
         const Rgb corner = desktop.pixel(x, y);
-        EXPECT_TRUE(near(corner, sky)) << "corner (" << x << ", " << y << "): " << corner.red << " "
-                                       << corner.green << " " << corner.blue;
+        EXPECT_TRUE(near(corner, sky)) << "corner (" << x << ", " << y << "): " << corner.red << " " << corner.green
+                                       << " " << corner.blue;
     }
 
     desktop.request_close(*window);
@@ -295,7 +293,7 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
 struct BandStats {
     double pink = 0.0;
     double dark = 0.0;
-    double pink_spread = 0.0;  // of the band's width
+    double pink_spread = 0.0; // of the band's width
 };
 
 BandStats band_stats(const ScreenImage& image) {
@@ -348,8 +346,8 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
         return desktop.grab(0, screen_height / 3, screen_width, screen_height / 3);
     };
     auto report = [](const char* what, const BandStats& stats) {
-        std::cout << what << ": pink " << stats.pink << ", dark " << stats.dark << ", pink spread "
-                  << stats.pink_spread << "\n";
+        std::cout << what << ": pink " << stats.pink << ", dark " << stats.dark << ", pink spread " << stats.pink_spread
+                  << "\n";
         return stats;
     };
 

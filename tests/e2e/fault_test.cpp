@@ -65,7 +65,8 @@ TEST_F(Faults, StartUpFailuresStopWithOneLine) {
         std::string message_start; // the whole line when it ends in "\n"
     } rows[] = {
         {"no X display", {{"DISPLAY", ""}}, "failed to initialize GLFW: Internal\n"},
-        {"no 4.6 context", {{"MESA_GL_VERSION_OVERRIDE", "4.5"}, {"MESA_GLSL_VERSION_OVERRIDE", "450"}},
+        {"no 4.6 context",
+         {{"MESA_GL_VERSION_OVERRIDE", "4.5"}, {"MESA_GLSL_VERSION_OVERRIDE", "450"}},
          "failed to create window\n"},
         {"no sound server", {{"PULSE_SERVER", "unix:" + scratch("nobody-listens.sock")}}, "no audio output: "},
     };
@@ -130,8 +131,7 @@ TEST_F(Faults, StopRequestsEndTheRunInOrderAndNeverHang) {
         const auto status = demo.wait_for_exit(20s);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fault_at);
         ASSERT_TRUE(status.has_value()) << row.what << ": still running 20 s after the fault";
-        std::cout << "fault table: " << row.what << ": exit " << *status << " after " << took.count()
-                  << " ms\n";
+        std::cout << "fault table: " << row.what << ": exit " << *status << " after " << took.count() << " ms\n";
         RecordProperty(row.what, std::to_string(took.count()) + " ms");
 
         EXPECT_EQ(*status, row.status) << row.what << "\n" << demo.err();

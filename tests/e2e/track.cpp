@@ -54,8 +54,7 @@ double correlation(const Samples& track, const Samples& recording, std::int64_t 
     double recording_energy = 0.0;
     for (std::int64_t i = 0; i < frames * 2; ++i) {
         const std::int64_t r = offset * 2 + i;
-        if (r < 0 || r >= static_cast<std::int64_t>(recording.size()) ||
-            i >= static_cast<std::int64_t>(track.size()))
+        if (r < 0 || r >= static_cast<std::int64_t>(recording.size()) || i >= static_cast<std::int64_t>(track.size()))
             break;
         const double a = track[static_cast<std::size_t>(i)];
         const double b = recording[static_cast<std::size_t>(r)];

@@ -18,9 +18,9 @@ using Samples = std::vector<std::int16_t>;
 // `threshold` in each, then refined within ±`search` frames by correlation.
 struct Alignment {
     std::int64_t offset_frames = 0;
-    double correlation = 0.0;  // normalised, over `span_frames` frames
+    double correlation = 0.0; // normalised, over `span_frames` frames
 };
-[[nodiscard]] Alignment align(const Samples& track, const Samples& recording, int threshold,
-                              std::int64_t search, std::int64_t span_frames);
+[[nodiscard]] Alignment align(const Samples& track, const Samples& recording, int threshold, std::int64_t search,
+                              std::int64_t span_frames);
 
 } // namespace orvel::testing

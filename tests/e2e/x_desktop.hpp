@@ -24,15 +24,14 @@ struct ScreenImage {
 
     // (x, y) from the rectangle's top left.
     [[nodiscard]] const Rgb& at(int x, int y) const {
-        return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x));
+        return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
     }
 };
 
 // A connection to the test's X server, for what a user would see or do.
 class XDesktop {
 public:
-    XDesktop();  // DISPLAY must name a server
+    XDesktop(); // DISPLAY must name a server
     ~XDesktop();
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;

@@ -14,7 +14,6 @@ int dlclose(void* handle) {
     static int (*real_dlclose)(void*) = NULL;
     if (real_dlclose == NULL) real_dlclose = (int (*)(void*))dlsym(RTLD_NEXT, "dlclose");
     struct link_map* map = NULL;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != NULL && strstr(map->l_name, "/dri/") != NULL)
-        return 0;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != NULL && strstr(map->l_name, "/dri/") != NULL) return 0;
     return real_dlclose(handle);
 }

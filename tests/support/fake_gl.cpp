@@ -104,8 +104,8 @@ GLsizei copy_text(const std::string& text, GLsizei buf_size, GLchar* out) {
     return static_cast<GLsizei>(copied);
 }
 
-void answer_active(const std::vector<FakeGl::ActiveVariable>& variables, GLuint index,
-                   GLsizei buf_size, GLsizei* length, GLint* size, GLenum* type, GLchar* name) {
+void answer_active(const std::vector<FakeGl::ActiveVariable>& variables, GLuint index, GLsizei buf_size,
+                   GLsizei* length, GLint* size, GLenum* type, GLchar* name) {
     if (index >= variables.size()) return;
     const auto& variable = variables[index];
     const GLsizei copied = copy_text(variable.name, buf_size, name);
@@ -119,8 +119,7 @@ std::uintptr_t offset_of(const void* pointer) { return reinterpret_cast<std::uin
 
 opengl::GlFunctions make_table() {
     opengl::GlFunctions table;
-#define ORVEL_GL_FUNCTION(ret, name, params) \
-    table.name = &Recorder<name_##name, decltype(table.name)>::call;
+#define ORVEL_GL_FUNCTION(ret, name, params) table.name = &Recorder<name_##name, decltype(table.name)>::call;
 #include "opengl/gl_functions.inc"
 #undef ORVEL_GL_FUNCTION
 
@@ -182,13 +181,13 @@ opengl::GlFunctions make_table() {
         const GLsizei copied = copy_text(found->second, buf_size, log);
         if (length != nullptr) *length = copied;
     };
-    table.GetActiveAttrib = [](GLuint program, GLuint index, GLsizei buf_size, GLsizei* length,
-                               GLint* size, GLenum* type, GLchar* name) {
+    table.GetActiveAttrib = [](GLuint program, GLuint index, GLsizei buf_size, GLsizei* length, GLint* size,
+                               GLenum* type, GLchar* name) {
         record("GetActiveAttrib", program, index, buf_size, length, size, type, name);
         answer_active(FakeGl::active().active_attribs, index, buf_size, length, size, type, name);
     };
-    table.GetActiveUniform = [](GLuint program, GLuint index, GLsizei buf_size, GLsizei* length,
-                                GLint* size, GLenum* type, GLchar* name) {
+    table.GetActiveUniform = [](GLuint program, GLuint index, GLsizei buf_size, GLsizei* length, GLint* size,
+                                GLenum* type, GLchar* name) {
         record("GetActiveUniform", program, index, buf_size, length, size, type, name);
         answer_active(FakeGl::active().active_uniforms, index, buf_size, length, size, type, name);
     };
@@ -212,20 +211,17 @@ opengl::GlFunctions make_table() {
         errors.pop_front();
         return error;
     };
-    table.ShaderSource = [](GLuint shader, GLsizei count, const GLchar* const* strings,
-                            const GLint* lengths) {
+    table.ShaderSource = [](GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
         record("ShaderSource", shader, count, strings, lengths);
         std::string text;
         for (GLsizei i = 0; i < count; ++i) text += strings[i];
         FakeGl::active().shader_sources[shader] = std::move(text);
     };
-    table.ProgramUniform1iv = [](GLuint program, GLint location, GLsizei count,
-                                 const GLint* value) {
+    table.ProgramUniform1iv = [](GLuint program, GLint location, GLsizei count, const GLint* value) {
         record("ProgramUniform1iv", program, location, count, value);
         FakeGl::active().uniform_int_values.emplace_back(value, value + count);
     };
-    table.BufferSubData = [](GLenum target, opengl::GLintptr offset, opengl::GLsizeiptr size,
-                             const void* data) {
+    table.BufferSubData = [](GLenum target, opengl::GLintptr offset, opengl::GLsizeiptr size, const void* data) {
         record("BufferSubData", target, offset, size, data);
         const auto* bytes = static_cast<const std::byte*>(data);
         if (bytes == nullptr) return;
@@ -249,17 +245,16 @@ opengl::GlFunctions make_table() {
         const auto found = stores.find(target);
         return found == stores.end() ? nullptr : found->second.data();
     };
-    table.VertexAttribPointer = [](GLuint index, GLint size, GLenum type,
-                                   opengl::GLboolean normalized, GLsizei stride,
+    table.VertexAttribPointer = [](GLuint index, GLint size, GLenum type, opengl::GLboolean normalized, GLsizei stride,
                                    const void* pointer) {
         record("VertexAttribPointer", index, size, type, normalized, stride, offset_of(pointer));
     };
-    table.DrawElementsInstancedBaseVertexBaseInstance =
-        [](GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instance_count,
-           GLint base_vertex, GLuint base_instance) {
-            record("DrawElementsInstancedBaseVertexBaseInstance", mode, count, type,
-                   offset_of(indices), instance_count, base_vertex, base_instance);
-        };
+    table.DrawElementsInstancedBaseVertexBaseInstance = [](GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                                           GLsizei instance_count, GLint base_vertex,
+                                                           GLuint base_instance) {
+        record("DrawElementsInstancedBaseVertexBaseInstance", mode, count, type, offset_of(indices), instance_count,
+               base_vertex, base_instance);
+    };
     table.DeleteTextures = [](GLsizei n, const GLuint* names) {
         record("DeleteTextures", n, names);
         note_names('-', "texture", n, names);

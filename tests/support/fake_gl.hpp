@@ -55,7 +55,7 @@ public:
     std::deque<opengl::GLenum> errors;
 
     // What the call strings show only as "ptr", in call order.
-    std::map<opengl::GLuint, std::string> shader_sources;      // ShaderSource text per shader
+    std::map<opengl::GLuint, std::string> shader_sources;       // ShaderSource text per shader
     std::vector<std::vector<opengl::GLint>> uniform_int_values; // ProgramUniform1iv values
     std::vector<std::vector<std::byte>> buffer_sub_data;        // BufferSubData bytes
     std::vector<opengl::GLuint> deleted_buffers;

@@ -37,29 +37,24 @@ window::GlfwApi make_api() {
         .create_window = [](int width, int height, const char* title, GLFWmonitor* monitor,
                             GLFWwindow* share) -> GLFWwindow* {
             log(fmt::format("create_window({}, {}, \"{}\", {}, {})", width, height, title,
-                            monitor == fake_monitor() ? "primary" : "other",
-                            share == nullptr ? "null" : "share"));
+                            monitor == fake_monitor() ? "primary" : "other", share == nullptr ? "null" : "share"));
             return FakeGlfw::active().create_succeeds ? fake_window() : nullptr;
         },
-        .make_context_current = [](GLFWwindow* window) {
-            log(fmt::format("make_context_current({})", window_name(window)));
-        },
+        .make_context_current =
+            [](GLFWwindow* window) { log(fmt::format("make_context_current({})", window_name(window))); },
         .get_proc_address = [](const char* name) -> void* {
             if (FakeGlfw::active().unresolvable.contains(name)) return nullptr;
             return reinterpret_cast<void*>(&unreachable_entry_point);
         },
-        .destroy_window = [](GLFWwindow* window) {
-            log(fmt::format("destroy_window({})", window_name(window)));
-        },
+        .destroy_window = [](GLFWwindow* window) { log(fmt::format("destroy_window({})", window_name(window))); },
         .poll_events = [] { log("poll_events()"); },
-        .window_should_close = [](GLFWwindow*) -> int {
-            return FakeGlfw::active().close_requested ? 1 : 0;
-        },
+        .window_should_close = [](GLFWwindow*) -> int { return FakeGlfw::active().close_requested ? 1 : 0; },
         .swap_buffers = [](GLFWwindow* window) { log(fmt::format("swap_buffers({})", window_name(window))); },
-        .get_framebuffer_size = [](GLFWwindow*, int* width, int* height) {
-            *width = FakeGlfw::active().framebuffer_width;
-            *height = FakeGlfw::active().framebuffer_height;
-        },
+        .get_framebuffer_size =
+            [](GLFWwindow*, int* width, int* height) {
+                *width = FakeGlfw::active().framebuffer_width;
+                *height = FakeGlfw::active().framebuffer_height;
+            },
     };
 }
 

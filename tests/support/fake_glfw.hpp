@@ -22,9 +22,9 @@ public:
     bool has_monitor = true;
     bool create_succeeds = true;
     bool close_requested = false;
-    int framebuffer_width = 1920;   // what get_framebuffer_size reports
+    int framebuffer_width = 1920; // what get_framebuffer_size reports
     int framebuffer_height = 1080;
-    std::set<std::string> unresolvable;  // entry points without an address
+    std::set<std::string> unresolvable; // entry points without an address
 
     static FakeGlfw& active();
 

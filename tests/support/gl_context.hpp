@@ -21,8 +21,7 @@ namespace orvel::testing {
 class GlContext {
 public:
     // The reason GLFW gave when there is no display or no 4.6 context.
-    [[nodiscard]] static std::expected<GlContext, std::string> create(int width = 64,
-                                                                      int height = 64);
+    [[nodiscard]] static std::expected<GlContext, std::string> create(int width = 64, int height = 64);
 
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;

@@ -59,10 +59,8 @@ OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_
     f.CreateRenderbuffers(2, renderbuffers_.data());
     f.NamedRenderbufferStorage(renderbuffers_[0], rgba8, width, height);
     f.NamedRenderbufferStorage(renderbuffers_[1], depth_component24, width, height);
-    f.NamedFramebufferRenderbuffer(framebuffer_, color_attachment0, renderbuffer_target,
-                                   renderbuffers_[0]);
-    f.NamedFramebufferRenderbuffer(framebuffer_, depth_attachment, renderbuffer_target,
-                                   renderbuffers_[1]);
+    f.NamedFramebufferRenderbuffer(framebuffer_, color_attachment0, renderbuffer_target, renderbuffers_[0]);
+    f.NamedFramebufferRenderbuffer(framebuffer_, depth_attachment, renderbuffer_target, renderbuffers_[1]);
     EXPECT_EQ(f.CheckNamedFramebufferStatus(framebuffer_, framebuffer_target), framebuffer_complete);
 }
 
@@ -87,8 +85,7 @@ std::array<std::uint8_t, 4> OffscreenTarget::pixel(int x, int y) const {
 std::vector<std::array<std::uint8_t, 4>> OffscreenTarget::pixels() const {
     functions().BindFramebuffer(framebuffer_target, framebuffer_);
     std::vector<std::array<std::uint8_t, 4>> result(static_cast<std::size_t>(width_ * height_));
-    gl().ReadPixels(0, 0, width_, height_, opengl::gl_enum::RGBA, opengl::gl_enum::UNSIGNED_BYTE,
-                    result.data());
+    gl().ReadPixels(0, 0, width_, height_, opengl::gl_enum::RGBA, opengl::gl_enum::UNSIGNED_BYTE, result.data());
     return result;
 }
 

@@ -12,11 +12,11 @@ TestGlFunctions table;
 
 std::expected<TestGlFunctions, std::string> load_test_functions(opengl::ProcLoader loader) {
     TestGlFunctions loaded;
-#define ORVEL_TEST_GL_FUNCTION(ret, name, params)                                       \
-    {                                                                                   \
-        void* address = loader("gl" #name);                                             \
-        if (address == nullptr) return std::unexpected(std::string("test GL function gl" #name " is missing")); \
-        loaded.name = reinterpret_cast<decltype(loaded.name)>(address);                 \
+#define ORVEL_TEST_GL_FUNCTION(ret, name, params)                                                                      \
+    {                                                                                                                  \
+        void* address = loader("gl" #name);                                                                            \
+        if (address == nullptr) return std::unexpected(std::string("test GL function gl" #name " is missing"));        \
+        loaded.name = reinterpret_cast<decltype(loaded.name)>(address);                                                \
     }
 #include "support/test_gl_functions.inc"
 #undef ORVEL_TEST_GL_FUNCTION

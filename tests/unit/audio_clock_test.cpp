@@ -65,52 +65,46 @@ void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<ClockCase> clock_cases() {
     std::vector<ClockCase> cases;
-    cases.push_back({"zero_until_audio_is_heard",
-                     Script().expect(0, 0).report(0, 5).report(0, 40).expect(100, 0).hold(500)});
+    cases.push_back(
+        {"zero_until_audio_is_heard", Script().expect(0, 0).report(0, 5).report(0, 40).expect(100, 0).hold(500)});
     cases.push_back({"follows_audio_heard_behind_the_writes",
                      Script().playing(0, 1000, 60).expect(1000, 940).expect(1005, 945).expect(1009, 949)});
     cases.push_back({"runs_at_most_the_lead_past_the_last_report",
                      Script().playing(0, 500, 60).expect(505, 445).expect(600, 460).hold(5000)});
-    cases.push_back({"stands_still_on_a_stalled_device",
-                     Script()
-                         .playing(0, 500, 60)
-                         .report(440, 510)
-                         .report(440, 530)
-                         .report(440, 550)
-                         .expect(550, 440, 460)
-                         .report(440, 700)
-                         .hold(700)
-                         .report(440, 3000)
-                         .hold(3000)});
-    cases.push_back({"moves_again_when_a_stalled_device_resumes",
-                     Script()
-                         .playing(0, 500, 60)
-                         .report(440, 600)
-                         .report(440, 700)
-                         .expect(700, 440, 460)
-                         .playing(710, 3000, 270)
-                         .expect(3000, 2729, 2731)});
+    cases.push_back({"stands_still_on_a_stalled_device", Script()
+                                                             .playing(0, 500, 60)
+                                                             .report(440, 510)
+                                                             .report(440, 530)
+                                                             .report(440, 550)
+                                                             .expect(550, 440, 460)
+                                                             .report(440, 700)
+                                                             .hold(700)
+                                                             .report(440, 3000)
+                                                             .hold(3000)});
+    cases.push_back({"moves_again_when_a_stalled_device_resumes", Script()
+                                                                      .playing(0, 500, 60)
+                                                                      .report(440, 600)
+                                                                      .report(440, 700)
+                                                                      .expect(700, 440, 460)
+                                                                      .playing(710, 3000, 270)
+                                                                      .expect(3000, 2729, 2731)});
     cases.push_back({"stops_at_the_end_of_the_track",
                      Script().playing(9800, 10200, 0).report(10000, 10300).expect(10300, 10000).hold(20000)});
     cases.push_back({"never_passes_the_length_even_when_told_more",
                      Script().playing(9900, 10000, 0).report(12000, 10010).expect(10010, 10000).hold(11000)});
     cases.push_back({"catches_up_at_once_after_a_long_silence_from_the_output",
                      Script().playing(0, 500, 0).report(700, 700).expect(700, 700)});
-    cases.push_back({"ignores_a_report_that_goes_back",
-                     Script()
-                         .playing(0, 500, 0)
-                         .report(300, 510)
-                         .expect(510, 500, 511)
-                         .playing(520, 800, 0)
-                         .expect(800, 799, 801)});
+    cases.push_back({"ignores_a_report_that_goes_back", Script()
+                                                            .playing(0, 500, 0)
+                                                            .report(300, 510)
+                                                            .expect(510, 500, 511)
+                                                            .playing(520, 800, 0)
+                                                            .expect(800, 799, 801)});
     // A latency that grows by 2 ms is absorbed over a few hundred ms instead of
     // one step: after 10 ms the position has moved at most 5 % off the clock.
-    cases.push_back({"steers_small_errors_gently",
-                     Script()
-                         .playing(0, 500, 0)
-                         .playing(510, 2000, 2)
-                         .expect(510, 509.4, 510.1)
-                         .expect(2000, 1997.9, 1998.1)});
+    cases.push_back(
+        {"steers_small_errors_gently",
+         Script().playing(0, 500, 0).playing(510, 2000, 2).expect(510, 509.4, 510.1).expect(2000, 1997.9, 1998.1)});
     return cases;
 }
 
@@ -141,9 +135,7 @@ TEST_P(PlaybackClockTable, MatchesTheTimeline) {
         read_until(step.at_ms - 1);
         if (::testing::Test::HasFatalFailure()) return;
         switch (step.kind) {
-        case Step::Kind::Report:
-            clock.report(nanoseconds{std::llround(step.lo_ms * 1e6)}, at_ms(step.at_ms));
-            break;
+        case Step::Kind::Report: clock.report(nanoseconds{std::llround(step.lo_ms * 1e6)}, at_ms(step.at_ms)); break;
         case Step::Kind::Expect: {
             const double now = to_ms(clock.position(at_ms(step.at_ms)));
             EXPECT_GE(now, step.lo_ms) << "at " << step.at_ms << " ms";

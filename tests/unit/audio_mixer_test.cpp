@@ -13,8 +13,7 @@ using namespace std::chrono_literals;
 // A constant level for a fixed number of frames; remembers what it heard.
 class LevelSource final : public MixerSource {
 public:
-    LevelSource(SourceFormat format, float level, std::size_t frames)
-        : format_(format), level_(level), left_(frames) {}
+    LevelSource(SourceFormat format, float level, std::size_t frames) : format_(format), level_(level), left_(frames) {}
 
     [[nodiscard]] SourceFormat format() const noexcept override { return format_; }
     std::size_t read(std::span<float> out) override {

@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -448,10 +448,10 @@ TEST_P(LosingTheDevice, StopsTheOutputAndTellsThePlayerWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, LosingTheDevice,
-    ::testing::Values(
-        DeviceLoss{"wait", FakeCall::wait, -EIO, "audio output lost: Input/output error"},
-        DeviceLoss{"write", FakeCall::write, -ENODEV, "audio output lost: No such device"},
-        DeviceLoss{"timing", FakeCall::timing, -EBADFD, "audio output lost: File descriptor in bad state"}),
+    ::testing::Values(DeviceLoss{"wait", FakeCall::wait, -EIO, "audio output lost: Input/output error"},
+                      DeviceLoss{"write", FakeCall::write, -ENODEV, "audio output lost: No such device"},
+                      DeviceLoss{"timing", FakeCall::timing, -EBADFD,
+                                 "audio output lost: File descriptor in bad state"}),
     [](const auto& p) { return p.param.name; });
 
 double frequency_of(const std::vector<float>& mono, unsigned rate) {

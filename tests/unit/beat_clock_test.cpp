@@ -37,7 +37,7 @@ TEST(BeatClock, BeatIndexFloorsAndSaturates) {
         {-inf, std::numeric_limits<std::int32_t>::min()},
         {3.0e9F, std::numeric_limits<std::int32_t>::max()},
         {-3.0e9F, std::numeric_limits<std::int32_t>::min()},
-        {2147483520.0F, 2147483520},  // the largest float below 2^31
+        {2147483520.0F, 2147483520}, // the largest float below 2^31
         {-2147483648.0F, std::numeric_limits<std::int32_t>::min()},
     };
     for (const auto& c : cases) EXPECT_EQ(beat_index(c.beat), c.index) << "beat = " << c.beat;
@@ -95,8 +95,7 @@ TEST(BeatClock, DurationsConvertWholeSecondsAndRemainderApart) {
         {seconds(106) + 914'062'500ns, 106.9140625F},
         {-1'500ms, -1.5F},
     };
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(to_seconds(c.duration), c.seconds) << c.duration.count() << " ns";
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(to_seconds(c.duration), c.seconds) << c.duration.count() << " ns";
 }
 
 } // namespace

@@ -55,11 +55,9 @@ TEST(BufferUsage, EveryUsageHasItsGlConstant) {
         BufferUsage usage;
         unsigned value;
     } cases[] = {
-        {BufferUsage::StaticDraw, 0x88E4},  {BufferUsage::DynamicDraw, 0x88E8},
-        {BufferUsage::StreamDraw, 0x88E0},  {BufferUsage::StaticCopy, 0x88E6},
-        {BufferUsage::DynamicCopy, 0x88EA}, {BufferUsage::StreamCopy, 0x88E2},
-        {BufferUsage::StaticRead, 0x88E5},  {BufferUsage::DynamicRead, 0x88E9},
-        {BufferUsage::StreamRead, 0x88E1},
+        {BufferUsage::StaticDraw, 0x88E4}, {BufferUsage::DynamicDraw, 0x88E8}, {BufferUsage::StreamDraw, 0x88E0},
+        {BufferUsage::StaticCopy, 0x88E6}, {BufferUsage::DynamicCopy, 0x88EA}, {BufferUsage::StreamCopy, 0x88E2},
+        {BufferUsage::StaticRead, 0x88E5}, {BufferUsage::DynamicRead, 0x88E9}, {BufferUsage::StreamRead, 0x88E1},
     };
     static_assert(std::size(cases) == 9, "one row per usage");
     static_assert(sizeof(BufferUsage) == 1);
@@ -93,9 +91,8 @@ TEST(BufferObject, AllocateBindWriteIssueTheirCalls) {
     buffer.write_at(40, bytes);
 
     EXPECT_THAT(fake.calls,
-                ElementsAre("BindBuffer(34962, 1)", "BufferData(34962, 96, null, 35040)",
-                            "BindBuffer(34962, 1)", "BindBuffer(34962, 1)",
-                            "BufferSubData(34962, 40, 3, ptr)"));
+                ElementsAre("BindBuffer(34962, 1)", "BufferData(34962, 96, null, 35040)", "BindBuffer(34962, 1)",
+                            "BindBuffer(34962, 1)", "BufferSubData(34962, 40, 3, ptr)"));
     ASSERT_EQ(fake.buffer_sub_data.size(), 1U);
     EXPECT_THAT(fake.buffer_sub_data[0], ElementsAre(std::byte{1}, std::byte{2}, std::byte{3}));
 }
@@ -110,11 +107,10 @@ TEST(BufferObject, ResizePreservingCopiesThroughATemporaryAndKeepsTheName) {
 
     // Buffer 1 is ours, 2 the temporary.
     EXPECT_THAT(fake.calls,
-                ElementsAre("GenBuffers(1, ptr)", "BindBuffer(36663, 2)",
-                            "BufferData(36663, 64, null, 35046)", "BindBuffer(36662, 1)",
-                            "CopyBufferSubData(36662, 36663, 0, 0, 64)", "BindBuffer(34962, 1)",
-                            "BufferData(34962, 256, null, 35048)",
-                            "CopyBufferSubData(36663, 36662, 0, 0, 64)", "DeleteBuffers(1, ptr)"));
+                ElementsAre("GenBuffers(1, ptr)", "BindBuffer(36663, 2)", "BufferData(36663, 64, null, 35046)",
+                            "BindBuffer(36662, 1)", "CopyBufferSubData(36662, 36663, 0, 0, 64)", "BindBuffer(34962, 1)",
+                            "BufferData(34962, 256, null, 35048)", "CopyBufferSubData(36663, 36662, 0, 0, 64)",
+                            "DeleteBuffers(1, ptr)"));
     EXPECT_THAT(fake.deleted_buffers, ElementsAre(2U));
     EXPECT_EQ(buffer.id(), 1U);
     EXPECT_EQ(buffer.size(), 256U);
@@ -129,11 +125,10 @@ TEST(BufferObject, ResizePreservingWithoutAStoreCopiesNothingAndUsesStaticDraw) 
     buffer.resize_preserving(128);
 
     EXPECT_THAT(fake.calls,
-                ElementsAre("GenBuffers(1, ptr)", "BindBuffer(36663, 2)",
-                            "BufferData(36663, 0, null, 35046)", "BindBuffer(36662, 1)",
-                            "CopyBufferSubData(36662, 36663, 0, 0, 0)", "BindBuffer(34963, 1)",
-                            "BufferData(34963, 128, null, 35044)",
-                            "CopyBufferSubData(36663, 36662, 0, 0, 0)", "DeleteBuffers(1, ptr)"));
+                ElementsAre("GenBuffers(1, ptr)", "BindBuffer(36663, 2)", "BufferData(36663, 0, null, 35046)",
+                            "BindBuffer(36662, 1)", "CopyBufferSubData(36662, 36663, 0, 0, 0)", "BindBuffer(34963, 1)",
+                            "BufferData(34963, 128, null, 35044)", "CopyBufferSubData(36663, 36662, 0, 0, 0)",
+                            "DeleteBuffers(1, ptr)"));
     EXPECT_EQ(buffer.size(), 128U);
     EXPECT_EQ(buffer.usage(), BufferUsage::StaticDraw);
 

@@ -1,7 +1,7 @@
 #include "renderer/camera.hpp"
 
-#include "support/expect_fatal.hpp"
 #include "matrix_assert.hpp"
+#include "support/expect_fatal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST(Camera, ProjectionsMapTheirVolume) {
         float far_distance;
     } cases[] = {
         {"perspective, square", Perspective{pi / 3.0F, 0.1F, 1000.0F}, 1.0F, sqrt3, sqrt3, 0.1F, 1000.0F},
-        {"perspective, wide", Perspective{pi / 3.0F, 0.1F, 1000.0F}, 16.0F / 9.0F, sqrt3 * 9.0F / 16.0F, sqrt3,
-         0.1F, 1000.0F},
+        {"perspective, wide", Perspective{pi / 3.0F, 0.1F, 1000.0F}, 16.0F / 9.0F, sqrt3 * 9.0F / 16.0F, sqrt3, 0.1F,
+         1000.0F},
         {"orthographic, height 2", Orthographic{2.0F, 0.5F, 10.0F}, 1.0F, 1.0F, 1.0F, 0.5F, 10.0F},
         {"orthographic, wide", Orthographic{4.0F, 1.0F, 3.0F}, 2.0F, 0.25F, 0.5F, 1.0F, 3.0F},
     };
@@ -128,23 +128,32 @@ TEST(CameraDeathTest, PerspectivePreconditionsStopWithTheFirstViolatedBound) {
         float aspect;
         const char* message;
     } cases[] = {
-        {"zero field of view", {0.0F, 0.1F, 10.0F}, 1.0F,
+        {"zero field of view",
+         {0.0F, 0.1F, 10.0F},
+         1.0F,
          "The vertical field of view cannot be below zero, found: 0.0"},
-        {"negative field of view", {-1.0F, 0.1F, 10.0F}, 1.0F,
+        {"negative field of view",
+         {-1.0F, 0.1F, 10.0F},
+         1.0F,
          "The vertical field of view cannot be below zero, found: -1.0"},
         {"NaN field of view", {nan, 0.1F, 10.0F}, 1.0F, "The vertical field of view cannot be below zero, found: nan"},
-        {"half-turn field of view", {pi, 0.1F, 10.0F}, 1.0F,
+        {"half-turn field of view",
+         {pi, 0.1F, 10.0F},
+         1.0F,
          "The vertical field of view cannot be greater than a half turn, found: 3.1415927"},
         {"zero aspect", {1.0F, 0.1F, 10.0F}, 0.0F, "The absolute aspect ratio cannot be zero, found: 0.0"},
-        {"aspect of one epsilon", {1.0F, 0.1F, 10.0F}, -std::numeric_limits<float>::epsilon(),
+        {"aspect of one epsilon",
+         {1.0F, 0.1F, 10.0F},
+         -std::numeric_limits<float>::epsilon(),
          "The absolute aspect ratio cannot be zero, found: -1.1920929e-07"},
         {"zero near", {1.0F, 0.0F, 10.0F}, 1.0F, "The near plane distance cannot be below zero, found: 0.0"},
         {"negative far", {1.0F, 0.1F, -5.0F}, 1.0F, "The far plane distance cannot be below zero, found: -5.0"},
-        {"equal planes", {1.0F, 2.0F, 2.0F}, 1.0F,
+        {"equal planes",
+         {1.0F, 2.0F, 2.0F},
+         1.0F,
          "The far plane and near plane are too close, found: far: 2.0, near: 2.0"},
         // Several bounds broken: the checks run in order.
-        {"everything wrong", {0.0F, -1.0F, -1.0F}, 0.0F,
-         "The vertical field of view cannot be below zero, found: 0.0"},
+        {"everything wrong", {0.0F, -1.0F, -1.0F}, 0.0F, "The vertical field of view cannot be below zero, found: 0.0"},
         {"aspect before planes", {1.0F, 0.0F, 0.0F}, 0.0F, "The absolute aspect ratio cannot be zero, found: 0.0"},
     };
     for (const auto& c : cases) {

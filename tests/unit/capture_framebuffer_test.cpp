@@ -33,7 +33,7 @@ TEST(CaptureFramebuffer, EveryWayOutUnbindsAndDeletesEachNameOnce) {
         auto table = orvel::gl();
         status_answer = complete ? framebuffer_complete : 0;
         table.CheckNamedFramebufferStatus = [](orvel::opengl::GLuint, orvel::opengl::GLenum) { return status_answer; };
-        orvel::opengl::install_functions(table);  // FakeGl puts the table before it back
+        orvel::opengl::install_functions(table); // FakeGl puts the table before it back
         {
             auto created = orvel::capture::Framebuffer::create(32, 16);
             ASSERT_EQ(created.has_value(), complete);

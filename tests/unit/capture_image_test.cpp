@@ -79,13 +79,13 @@ protected:
         return names;
     }
 
-    const fs::path directory_ =
-        fs::temp_directory_path() / ("orvel-capture-image-" + std::to_string(::getpid()));
+    const fs::path directory_ = fs::temp_directory_path() / ("orvel-capture-image-" + std::to_string(::getpid()));
 };
 
 TEST_F(CaptureImageFiles, WrittenPngDecodesToTheSamePixels) {
-    const RgbaImage image = image_of(3, 2, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0},
-                                            {1, 2, 3, 4}, {250, 251, 252, 253}, {9, 99, 199, 255}});
+    const RgbaImage image = image_of(
+        3, 2,
+        {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {1, 2, 3, 4}, {250, 251, 252, 253}, {9, 99, 199, 255}});
     const std::string path = (directory_ / "still.png").string();
     const auto written = write_png(path, image);
     ASSERT_TRUE(written.has_value()) << written.error();
@@ -98,9 +98,11 @@ TEST_F(CaptureImageFiles, WrittenPngDecodesToTheSamePixels) {
     EXPECT_EQ(decoded.height, 2U);
     EXPECT_EQ(decoded.format, orvel::texture::PixelFormat::Rgba8);
     // The decoder hands rows over bottom first.
-    const std::vector<std::uint8_t> bottom_up = image_of(3, 2, {{1, 2, 3, 4}, {250, 251, 252, 253}, {9, 99, 199, 255},
-                                                                {255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}})
-                                                    .pixels;
+    const std::vector<std::uint8_t> bottom_up =
+        image_of(
+            3, 2,
+            {{1, 2, 3, 4}, {250, 251, 252, 253}, {9, 99, 199, 255}, {255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}})
+            .pixels;
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(decoded.pixels), bottom_up);
 }
 
@@ -113,10 +115,16 @@ TEST_F(CaptureImageFiles, FailedWriteNamesThePathAndLeavesNothingBehind) {
         std::string reason;
         std::vector<std::string> left;
     } cases[] = {
-        {"directory does not exist", (directory_ / "missing" / "a.png").string(), filled(2, 2, {1, 2, 3, 4}),
-         "No such file or directory", {"taken.png"}},
-        {"a directory stands at the path", (directory_ / "taken.png").string(), filled(2, 2, {1, 2, 3, 4}),
-         "Is a directory", {"taken.png"}},
+        {"directory does not exist",
+         (directory_ / "missing" / "a.png").string(),
+         filled(2, 2, {1, 2, 3, 4}),
+         "No such file or directory",
+         {"taken.png"}},
+        {"a directory stands at the path",
+         (directory_ / "taken.png").string(),
+         filled(2, 2, {1, 2, 3, 4}),
+         "Is a directory",
+         {"taken.png"}},
         {"no pixels", (directory_ / "empty.png").string(), RgbaImage{}, "", {"taken.png"}},
     };
     for (const auto& c : cases) {
@@ -136,10 +144,22 @@ TEST(CaptureImage, DownscaleAveragesTheCoveredArea) {
     } cases[] = {
         {"4x4 to 2x2, each channel its own block average, halves rounding up",
          image_of(4, 4,
-                  {{0, 10, 0, 255}, {1, 10, 0, 255}, {100, 0, 8, 0}, {100, 0, 8, 0},
-                   {2, 10, 0, 255}, {4, 10, 2, 255}, {100, 0, 8, 0}, {100, 4, 8, 1},
-                   {255, 255, 255, 255}, {255, 255, 255, 255}, {0, 1, 2, 3}, {4, 5, 6, 7},
-                   {255, 255, 255, 255}, {255, 255, 255, 254}, {8, 9, 10, 11}, {12, 13, 14, 15}}),
+                  {{0, 10, 0, 255},
+                   {1, 10, 0, 255},
+                   {100, 0, 8, 0},
+                   {100, 0, 8, 0},
+                   {2, 10, 0, 255},
+                   {4, 10, 2, 255},
+                   {100, 0, 8, 0},
+                   {100, 4, 8, 1},
+                   {255, 255, 255, 255},
+                   {255, 255, 255, 255},
+                   {0, 1, 2, 3},
+                   {4, 5, 6, 7},
+                   {255, 255, 255, 255},
+                   {255, 255, 255, 254},
+                   {8, 9, 10, 11},
+                   {12, 13, 14, 15}}),
          image_of(2, 2, {{2, 10, 1, 255}, {100, 1, 8, 0}, {255, 255, 255, 255}, {6, 7, 8, 9}})},
         {"3 to 2 across: the middle pixel split between both",
          image_of(3, 1, {{0, 30, 255, 255}, {90, 60, 0, 255}, {255, 90, 0, 255}}),
@@ -210,8 +230,11 @@ TEST(CaptureImage, LabelChangesPixelsOnlyInsideItsBox) {
         std::uint32_t y;
         std::uint32_t scale;
     } cases[] = {
-        {"inside", 3, 4, 1}, {"doubled", 2, 1, 2}, {"cut by the right edge", 30, 2, 1},
-        {"cut by the bottom edge", 1, 15, 1}, {"beyond the image", 40, 0, 1},
+        {"inside", 3, 4, 1},
+        {"doubled", 2, 1, 2},
+        {"cut by the right edge", 30, 2, 1},
+        {"cut by the bottom edge", 1, 15, 1},
+        {"beyond the image", 40, 0, 1},
     };
     const std::string_view text = "12.5 s";
     for (const auto& c : cases) {

@@ -119,8 +119,7 @@ TEST(CaptureClockText, MinutesThenHours) {
         std::uint64_t seconds;
         const char* text;
     } cases[] = {
-        {0, "0:00"},       {59, "0:59"},          {61, "1:01"},
-        {3599, "59:59"},   {3600, "1:00:00"},     {36061, "10:01:01"},
+        {0, "0:00"}, {59, "0:59"}, {61, "1:01"}, {3599, "59:59"}, {3600, "1:00:00"}, {36061, "10:01:01"},
     };
     for (const auto& c : cases) EXPECT_EQ(clock_text(c.seconds), c.text) << c.seconds;
 }

@@ -95,8 +95,8 @@ private:
             const char escaped = text_[at_++];
             if (escaped == 'u') {
                 for (int i = 0; i < 4; ++i) {
-                    if (at_ == text_.size() || std::string_view("0123456789abcdefABCDEF").find(text_[at_++]) ==
-                                                   std::string_view::npos) {
+                    if (at_ == text_.size() ||
+                        std::string_view("0123456789abcdefABCDEF").find(text_[at_++]) == std::string_view::npos) {
                         return false;
                     }
                 }

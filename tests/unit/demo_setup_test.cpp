@@ -1,9 +1,9 @@
 #include "main/demo.hpp"
 
+#include "demo_driver.hpp"
 #include "main/assets.hpp"
 #include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
-#include "demo_driver.hpp"
 #include "support/fake_gl.hpp"
 
 #include <gmock/gmock.h>
@@ -33,10 +33,17 @@ TEST(DemoSetUp, BuildsInOrderAndPrintsTheProgramAfterLinking) {
     // Texture with nearest filtering, mesh buffer, program (printed),
     // mesh upload, renderer: each step before the next.
     const std::vector<std::string> milestones = {
-        "CreateTextures(3553",  "TextureParameteri(1, 10241, 9984)", "TextureParameteri(1, 10240, 9728)",
-        "GenVertexArrays",      "CreateShader(35633",               "CreateShader(35632",
-        "LinkProgram",          "print",                            "MapBuffer(34962",
-        "BindBufferBase(35345, 0", "GetIntegerv(35661",
+        "CreateTextures(3553",
+        "TextureParameteri(1, 10241, 9984)",
+        "TextureParameteri(1, 10240, 9728)",
+        "GenVertexArrays",
+        "CreateShader(35633",
+        "CreateShader(35632",
+        "LinkProgram",
+        "print",
+        "MapBuffer(34962",
+        "BindBufferBase(35345, 0",
+        "GetIntegerv(35661",
     };
     std::vector<std::size_t> positions;
     for (const auto& milestone : milestones) positions.push_back(driver.first(milestone));
@@ -91,9 +98,8 @@ TEST(DemoSetUp, AttachesTheTextureOnlyToA2DSamplerNamedAlbedo) {
         demo.set_aspect({1920, 1080});
         demo.timeline_second_half(orvel::main::frame_time_at(8.0F, 0.016F));
         demo.render(orvel::main::frame_time_at(8.0F, 0.016F));
-        const auto binds = std::ranges::count_if(driver.fake.calls, [](const std::string& call) {
-            return call.starts_with("BindTextureUnit(0, 1)");
-        });
+        const auto binds = std::ranges::count_if(
+            driver.fake.calls, [](const std::string& call) { return call.starts_with("BindTextureUnit(0, 1)"); });
         EXPECT_EQ(binds, c.textured ? 1 : 0) << c.name;
         // Both start-up nodes, one batch of two.
         ASSERT_EQ(demo.renderer().batches().size(), 1U) << c.name;
@@ -165,8 +171,7 @@ TEST(DemoSetUp, ReleasesInOrder) {
                          [](const std::string& c) { return c.starts_with("Delete"); });
     EXPECT_THAT(deletions, ElementsAre("DeleteBuffers(1, ptr)", "DeleteBuffers(1, ptr)",
                                        ::testing::StartsWith("DeleteProgram("), "DeleteTextures(1, ptr)",
-                                       "DeleteBuffers(1, ptr)",
-                                       "DeleteBuffers(1, ptr)", "DeleteVertexArrays(1, ptr)"));
+                                       "DeleteBuffers(1, ptr)", "DeleteBuffers(1, ptr)", "DeleteVertexArrays(1, ptr)"));
     ASSERT_EQ(driver.fake.deleted_buffers.size(), 4U);
     EXPECT_EQ(driver.fake.deleted_buffers[0], block);
     EXPECT_EQ(driver.fake.deleted_buffers[1], instances);

@@ -71,7 +71,8 @@ Outcome run_in_child(void (*body)()) {
     ::close(pipe_fds[1]);
     Outcome outcome;
     char buffer[512];
-    for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) outcome.err.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        outcome.err.append(buffer, static_cast<std::size_t>(got));
     ::close(pipe_fds[0]);
     int raw = 0;
     ::waitpid(child, &raw, 0);

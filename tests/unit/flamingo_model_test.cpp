@@ -53,7 +53,7 @@ TEST(FlamingoObjText, HasTheAssetLayoutThroughout) {
 }
 
 struct KeywordCount {
-    std::string_view name;  // the keyword
+    std::string_view name; // the keyword
     std::size_t count;
 };
 
@@ -68,9 +68,8 @@ TEST_P(FlamingoObjKeywords, AppearsTheExpectedNumberOfTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, FlamingoObjKeywords,
-                         testing::Values(KeywordCount{"o", 14}, KeywordCount{"v", 208},
-                                         KeywordCount{"vt", 720}, KeywordCount{"vn", 180},
-                                         KeywordCount{"usemtl", 14}, KeywordCount{"f", 180},
+                         testing::Values(KeywordCount{"o", 14}, KeywordCount{"v", 208}, KeywordCount{"vt", 720},
+                                         KeywordCount{"vn", 180}, KeywordCount{"usemtl", 14}, KeywordCount{"f", 180},
                                          KeywordCount{"mtllib", 1}),
                          case_name<KeywordCount>);
 
@@ -93,8 +92,8 @@ TEST(FlamingoObjText, NamesTwelveMeshesAndTwoBodiesWithOneSharedMaterial) {
 struct AxisRange {
     std::string_view name;
     double Vec3::*axis;
-    double lowest, highest;    // every position lies within these
-    double reach_low, reach_high;  // and the model extends at least this far
+    double lowest, highest;       // every position lies within these
+    double reach_low, reach_high; // and the model extends at least this far
 };
 
 class FlamingoObjExtent : public testing::TestWithParam<AxisRange> {};
@@ -103,9 +102,8 @@ TEST_P(FlamingoObjExtent, StaysInsideItsBoxAndFillsIt) {
     AxisRange const& r = GetParam();
     auto const& positions = committed_obj().positions;
     ASSERT_FALSE(positions.empty());
-    auto const [low, high] = std::ranges::minmax(positions | std::views::transform([&](Vec3 const& p) {
-                                                     return p.*r.axis;
-                                                 }));
+    auto const [low, high] =
+        std::ranges::minmax(positions | std::views::transform([&](Vec3 const& p) { return p.*r.axis; }));
     EXPECT_GE(low, r.lowest);
     EXPECT_LE(high, r.highest);
     EXPECT_LE(low, r.reach_low);
@@ -162,16 +160,13 @@ struct CubeCase {
     bool sound;
 };
 
-constexpr std::array<std::string_view, 6> cube_normals{"0 0 -1", "0 0 1", "0 -1 0",
-                                                       "0 1 0",  "-1 0 0", "1 0 0"};
-constexpr std::array<std::string_view, 6> cube_faces{"1 4 3 2", "5 6 7 8", "1 2 6 5",
-                                                     "4 8 7 3", "1 5 8 4", "2 3 7 6"};
+constexpr std::array<std::string_view, 6> cube_normals{"0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "1 0 0"};
+constexpr std::array<std::string_view, 6> cube_faces{"1 4 3 2", "5 6 7 8", "1 2 6 5", "4 8 7 3", "1 5 8 4", "2 3 7 6"};
 
 std::string cube_obj(CubeCase const& c) {
     std::string text = "# cube\nmtllib flamingo.mtl\n\no mesh\n";
-    for (std::string_view const v : {"-0.5 -0.5 -0.5", "0.5 -0.5 -0.5", "0.5 0.5 -0.5",
-                                     "-0.5 0.5 -0.5", "-0.5 -0.5 0.5", "0.5 -0.5 0.5",
-                                     "0.5 0.5 0.5", "-0.5 0.5 0.5"}) {
+    for (std::string_view const v : {"-0.5 -0.5 -0.5", "0.5 -0.5 -0.5", "0.5 0.5 -0.5", "-0.5 0.5 -0.5",
+                                     "-0.5 -0.5 0.5", "0.5 -0.5 0.5", "0.5 0.5 0.5", "-0.5 0.5 0.5"}) {
         text += "v " + std::string{v} + "\n";
     }
     text += "vt 0.5 0.5\n";
@@ -209,24 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
                  cube_normals,
                  {"1 4 3 2", "5 6 7 8", "1 2 6 5", "4 8 7 3", "1 5 8 4", "6 7 3 2"},
                  false},
-        CubeCase{"one_normal_flipped",
-                 {"0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "-1 0 0"},
-                 cube_faces,
-                 false},
-        CubeCase{"normal_not_unit",
-                 {"0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "2 0 0"},
-                 cube_faces,
-                 false},
+        CubeCase{"one_normal_flipped", {"0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "-1 0 0"}, cube_faces, false},
+        CubeCase{"normal_not_unit", {"0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "2 0 0"}, cube_faces, false},
         // Every face turned inwards together: each face agrees with its
         // own normal, only the enclosed volume gives it away.
         CubeCase{"inside_out",
                  {"0 0 1", "0 0 -1", "0 1 0", "0 -1 0", "1 0 0", "-1 0 0"},
                  {"2 3 4 1", "8 7 6 5", "5 6 2 1", "3 7 8 4", "4 8 5 1", "6 7 3 2"},
                  false},
-        CubeCase{"open",
-                 cube_normals,
-                 {"1 4 3 2", "5 6 7 8", "1 2 6 5", "4 8 7 3", "1 5 8 4", ""},
-                 false}),
+        CubeCase{"open", cube_normals, {"1 4 3 2", "5 6 7 8", "1 2 6 5", "4 8 7 3", "1 5 8 4", ""}, false}),
     case_name<CubeCase>);
 
 } // namespace

@@ -28,9 +28,7 @@ struct Vec3 {
 
 inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline double length(Vec3 a) { return std::sqrt(dot(a, a)); }
 
 struct Texcoord {
@@ -63,7 +61,7 @@ struct Obj {
     std::vector<Texcoord> texcoords;
     std::vector<Vec3> normals;
     std::vector<Object> objects;
-    std::vector<std::string> errors;  // empty when the text has the asset's exact shape
+    std::vector<std::string> errors; // empty when the text has the asset's exact shape
 };
 
 enum class Section { position, texcoord, normal, material, face };
@@ -172,8 +170,7 @@ inline Obj read_obj(std::string_view text) {
                 auto resolve = [&](std::optional<std::size_t> one_based, std::size_t begin,
                                    std::size_t end) -> std::size_t {
                     if (!one_based || *one_based <= begin || *one_based > end) {
-                        error(number, "corner " + std::string{tokens[c + 1]} +
-                                          " is not p/t/n within its object");
+                        error(number, "corner " + std::string{tokens[c + 1]} + " is not p/t/n within its object");
                         return begin;
                     }
                     return *one_based - 1;
@@ -213,8 +210,7 @@ inline std::vector<std::string> orientation_problems(Obj const& obj) {
                 ++edges[{face.corners[c].position, face.corners[(c + 1) % 4].position}];
             }
             std::size_t const normal_index = face.corners[0].normal;
-            if (std::ranges::any_of(face.corners,
-                                    [&](Corner const& c) { return c.normal != normal_index; })) {
+            if (std::ranges::any_of(face.corners, [&](Corner const& c) { return c.normal != normal_index; })) {
                 problems.push_back(at + ": corners name different normals");
             }
             Vec3 const n = obj.normals[normal_index];
@@ -236,8 +232,7 @@ inline std::vector<std::string> orientation_problems(Obj const& obj) {
             auto const reverse = edges.find({edge.second, edge.first});
             if (count != 1 || reverse == edges.end() || reverse->second != 1) {
                 problems.push_back(where + ": edge " + std::to_string(edge.first + 1) + "-" +
-                                   std::to_string(edge.second + 1) +
-                                   " is not shared once each way");
+                                   std::to_string(edge.second + 1) + " is not shared once each way");
             }
         }
         if (volume <= 0.0) {

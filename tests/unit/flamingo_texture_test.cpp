@@ -38,8 +38,7 @@ std::optional<Png> decode_png(std::string const& bytes) {
     Png png;
     std::size_t size = 0;
     if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
-        spng_get_ihdr(ctx.get(), &png.header) != 0 ||
-        spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) {
+        spng_get_ihdr(ctx.get(), &png.header) != 0 || spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) {
         return std::nullopt;
     }
     png.rgba.resize(size);
@@ -107,8 +106,7 @@ TEST(FlamingoTexcoords, MapEveryFaceOntoOpaqueTexels) {
                         double const w0 = 1.0 - w1 - w2;
                         double const u = w0 * t0.u + w1 * t1.u + w2 * t2.u;
                         double const v = w0 * t0.v + w1 * t1.v + w2 * t2.v;
-                        EXPECT_TRUE(opaque(u, v)) << "face on line " << f.line << " at (" << u
-                                                  << ", " << v << ")";
+                        EXPECT_TRUE(opaque(u, v)) << "face on line " << f.line << " at (" << u << ", " << v << ")";
                     }
                 }
             }
@@ -162,8 +160,7 @@ TEST(FlamingoPng, IsMostlyPlumagePinkWithShadingDetail) {
     ASSERT_NE(pink, colours.end());
     for (auto const& [colour, count] : colours) {
         if (colour != plumage_pink) {
-            EXPECT_LT(count, pink->second) << int{colour[0]} << "," << int{colour[1]} << ","
-                                           << int{colour[2]};
+            EXPECT_LT(count, pink->second) << int{colour[0]} << "," << int{colour[1]} << "," << int{colour[2]};
         }
     }
     EXPECT_GE(colours.size(), 200u);

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -98,18 +98,17 @@ TEST(FrameLoop, OnePassInOrder) {
     const orvel::testing::SpanLog spans(fake.calls);
     ScriptedSources sources(fake.calls);
     sources.close_after = 1;
-    sources.music = 8s;  // fade 1, brightness 0.9
+    sources.music = 8s; // fade 1, brightness 0.9
     FrameClock clock{.previous = sources.instant};
 
     RecordingStages stages(fake.calls);
     EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::CloseRequested);
-    EXPECT_THAT(fake.calls,
-                ElementsAre("should_close", "enter orvel poll_events", "poll_events", "exit orvel poll_events",
-                            "first_half(beat 13, previous 0)", "Viewport(0, 0, 1920, 1080)",
-                            "ClearColor(0.49999997, 0.9, 1.3, 0)", "Clear(16640)", "Enable(2929)",
-                            "set_aspect(1920x1080)", "second_half(beat 13)", "update_scene(t 8)",
-                            "draw(t 8, beat 13.066668)",
-                            "enter orvel swap_buffers", "swap_buffers", "exit orvel swap_buffers", "should_close"));
+    EXPECT_THAT(fake.calls, ElementsAre("should_close", "enter orvel poll_events", "poll_events",
+                                        "exit orvel poll_events", "first_half(beat 13, previous 0)",
+                                        "Viewport(0, 0, 1920, 1080)", "ClearColor(0.49999997, 0.9, 1.3, 0)",
+                                        "Clear(16640)", "Enable(2929)", "set_aspect(1920x1080)", "second_half(beat 13)",
+                                        "update_scene(t 8)", "draw(t 8, beat 13.066668)", "enter orvel swap_buffers",
+                                        "swap_buffers", "exit orvel swap_buffers", "should_close"));
 }
 
 // A simulated pass moves the clock and the timeline exactly like a drawn
@@ -202,7 +201,7 @@ TEST(FrameLoop, ClockCarriesInstantAndBeatIndexToTheNextPass) {
     orvel::testing::FakeGl fake;
     ScriptedSources sources(fake.calls);
     sources.close_after = 3;
-    sources.music = 1875ms + 2343750us;  // beat 5
+    sources.music = 1875ms + 2343750us; // beat 5
     sources.frame = 100ms;
     sources.size = {800, 600};
     FrameClock clock{.previous = sources.instant};
@@ -245,9 +244,11 @@ TEST(FrameLoop, ViewportAndAspectFollowTheFramebufferAndBrightnessTheFirstHalf) 
     RecordingStages stages(fake.calls);
     stages.brightness = 0.5F;
     run_frame_loop(resizing, stages, clock);
-    EXPECT_THAT(matching_prefix(fake.calls, "Viewport"), ElementsAre("Viewport(0, 0, 1920, 1080)", "Viewport(0, 0, 1280, 0)"));
+    EXPECT_THAT(matching_prefix(fake.calls, "Viewport"),
+                ElementsAre("Viewport(0, 0, 1920, 1080)", "Viewport(0, 0, 1280, 0)"));
     EXPECT_THAT(matching_prefix(fake.calls, "set_aspect"), ElementsAre("set_aspect(1920x1080)", "set_aspect(1280x0)"));
-    EXPECT_THAT(matching_prefix(fake.calls, "ClearColor"), ElementsAre("ClearColor(0.099999994, 0.5, 0.9, 0)", "ClearColor(0.099999994, 0.5, 0.9, 0)"));
+    EXPECT_THAT(matching_prefix(fake.calls, "ClearColor"),
+                ElementsAre("ClearColor(0.099999994, 0.5, 0.9, 0)", "ClearColor(0.099999994, 0.5, 0.9, 0)"));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct Ledger {
 // Walks "+kind name" / "-kind name" entries in order.
 Ledger audit(const std::vector<std::string>& entries) {
     Ledger ledger;
-    std::map<std::string, int> alive;  // "kind name" -> 1 while it exists
+    std::map<std::string, int> alive; // "kind name" -> 1 while it exists
     for (const std::string& entry : entries) {
         const std::string object = entry.substr(1);
         if (entry[0] == '+') {
@@ -61,7 +61,7 @@ TEST(GlAccounting, AWholeRunDeletesEveryNameOnceInReleaseOrder) {
             demo->update_scene(time);
             demo->draw(time);
             clock.previous_beat_index = time.beat_index;
-            driver.fake.calls.clear();  // keeps memory flat over 6300 frames
+            driver.fake.calls.clear(); // keeps memory flat over 6300 frames
         }
         EXPECT_GE(demo->timeline().ring_counter(), 8U + 16U * 8U) << "the rings came and went";
 

@@ -39,7 +39,7 @@ const std::vector<std::string> not_called_by_the_program = {
 struct Driver {
     std::set<std::string> missing;
     std::vector<std::string> asked;
-    std::map<std::string, char> entries;  // a map keeps each address stable
+    std::map<std::string, char> entries; // a map keeps each address stable
 };
 Driver* driver = nullptr;
 
@@ -70,9 +70,8 @@ TEST_F(GlTable, LoadsWhenTheDriverLacksEveryEntryOnlyTestsUse) {
         EXPECT_EQ(std::count(fake_driver.asked.begin(), fake_driver.asked.end(), name), 0) << name;
     }
     // Each entry holds the address the driver gave for its own name.
-#define ORVEL_GL_FUNCTION(ret, name, params)                                               \
-    EXPECT_EQ(reinterpret_cast<void*>(orvel::gl().name), &fake_driver.entries.at("gl" #name)) \
-        << "gl" #name;
+#define ORVEL_GL_FUNCTION(ret, name, params)                                                                           \
+    EXPECT_EQ(reinterpret_cast<void*>(orvel::gl().name), &fake_driver.entries.at("gl" #name)) << "gl" #name;
 #include "opengl/gl_functions.inc"
 #undef ORVEL_GL_FUNCTION
     EXPECT_EQ(fake_driver.asked.size(), fake_driver.entries.size()) << "each name asked for once";
@@ -86,8 +85,7 @@ TEST_F(GlTableDeathTest, AnEntryTheProgramCallsIsStillRequired) {
         std::set<std::string> missing;
         const char* message;
     } cases[] = {
-        {"read-back of the offline renderer", {"glReadPixels"},
-         "failed to load OpenGL function glReadPixels"},
+        {"read-back of the offline renderer", {"glReadPixels"}, "failed to load OpenGL function glReadPixels"},
         {"the draw call, with test-only ones missing too",
          {"glGetTextureImage", "glDrawElementsInstancedBaseVertexBaseInstance", "glIsBuffer"},
          "failed to load OpenGL function glDrawElementsInstancedBaseVertexBaseInstance"},

@@ -1,7 +1,7 @@
-#include "texture/image_decoder.hpp"
-#include "texture/image_texture.hpp"
 #include "main/assets.hpp"
 #include "support/expect_fatal.hpp"
+#include "texture/image_decoder.hpp"
+#include "texture/image_texture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,8 +67,7 @@ std::vector<std::byte> encode(const PngShape& shape) {
         spng_plte plte{};
         plte.n_entries = palette_colors.size();
         for (std::size_t i = 0; i < palette_colors.size(); ++i) {
-            plte.entries[i] = {palette_colors[i][0], palette_colors[i][1], palette_colors[i][2],
-                               255};
+            plte.entries[i] = {palette_colors[i][0], palette_colors[i][1], palette_colors[i][2], 255};
         }
         EXPECT_EQ(spng_set_plte(ctx.get(), &plte), 0);
     }
@@ -78,8 +77,7 @@ std::vector<std::byte> encode(const PngShape& shape) {
     }
     const auto [data, size] = std::visit(
         [](const auto& samples) {
-            return std::pair(static_cast<const void*>(samples.data()),
-                             samples.size() * sizeof samples[0]);
+            return std::pair(static_cast<const void*>(samples.data()), samples.size() * sizeof samples[0]);
         },
         shape.samples);
     EXPECT_EQ(spng_encode_image(ctx.get(), data, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
@@ -87,8 +85,7 @@ std::vector<std::byte> encode(const PngShape& shape) {
     int error = 0;
     void* buffer = spng_get_png_buffer(ctx.get(), &length, &error);
     EXPECT_EQ(error, 0);
-    std::vector<std::byte> png(static_cast<std::byte*>(buffer),
-                               static_cast<std::byte*>(buffer) + length);
+    std::vector<std::byte> png(static_cast<std::byte*>(buffer), static_cast<std::byte*>(buffer) + length);
     std::free(buffer);
     return png;
 }
@@ -146,12 +143,7 @@ TEST(ImageTexture, EveryColourTypeIsStoredFlippedInItsFormat) {
         PixelData pixels; // bottom row first
         const char* notice;
     } cases[] = {
-        {"gray 8",
-         {2, 2, gray, 8, Bytes{10, 20, 30, 40}},
-         ColorType::L8,
-         PixelFormat::R8,
-         Bytes{30, 40, 10, 20},
-         ""},
+        {"gray 8", {2, 2, gray, 8, Bytes{10, 20, 30, 40}}, ColorType::L8, PixelFormat::R8, Bytes{30, 40, 10, 20}, ""},
         {"gray 1 bit, scaled to 8",
          {3, 2, gray, 1, Bytes{0xA0, 0x40}},
          ColorType::L8,
@@ -283,8 +275,7 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
 }
 
 void put_u32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void chunk(Bytes& png, const char (&type)[5], const Bytes& payload) {
@@ -295,8 +286,8 @@ void chunk(Bytes& png, const char (&type)[5], const Bytes& payload) {
     put_u32(png, crc32(typed));
 }
 
-std::vector<std::byte> crafted(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
-                               std::uint8_t color, std::size_t idat_bytes, bool with_trns = false) {
+std::vector<std::byte> crafted(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t color,
+                               std::size_t idat_bytes, bool with_trns = false) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     put_u32(header, width);
@@ -342,8 +333,7 @@ TEST(ImageTexture, BadBytesGiveTheDecodersDescription) {
         {"cut inside the header", cut(demo_png(), 20), ""},
         {"cut at the image data", cut(demo_png(), 41), ""},
         {"cut inside the image data", cut(demo_png(), full / 2), ""},
-        {"header checksum broken", with_byte_flipped(demo_png(), 29),
-         spng_strerror(SPNG_ECHUNK_CRC)},
+        {"header checksum broken", with_byte_flipped(demo_png(), 29), spng_strerror(SPNG_ECHUNK_CRC)},
         {"image data corrupted", with_byte_flipped(demo_png(), 100), ""},
         {"zero width", crafted(0, 4, 8, rgba, 16), spng_strerror(SPNG_EWIDTH)},
         {"4-bit RGB does not exist", crafted(4, 4, 4, rgb, 16), spng_strerror(SPNG_EBIT_DEPTH)},
@@ -378,14 +368,10 @@ TEST(ImageTexture, FallbackNoticesAndStoredFormatsPerColourType) {
         PixelFormat stored;
         bool notice;
     } rows[] = {
-        {ColorType::L8, "L8", PixelFormat::R8, false},
-        {ColorType::La8, "La8", PixelFormat::Rgba8, true},
-        {ColorType::L16, "L16", PixelFormat::R16, false},
-        {ColorType::La16, "La16", PixelFormat::Rgba8, false},
-        {ColorType::Rgb8, "Rgb8", PixelFormat::Rgb8, false},
-        {ColorType::Rgba8, "Rgba8", PixelFormat::Rgba8, false},
-        {ColorType::Rgb16, "Rgb16", PixelFormat::Rgba8, true},
-        {ColorType::Rgba16, "Rgba16", PixelFormat::Rgba8, true},
+        {ColorType::L8, "L8", PixelFormat::R8, false},         {ColorType::La8, "La8", PixelFormat::Rgba8, true},
+        {ColorType::L16, "L16", PixelFormat::R16, false},      {ColorType::La16, "La16", PixelFormat::Rgba8, false},
+        {ColorType::Rgb8, "Rgb8", PixelFormat::Rgb8, false},   {ColorType::Rgba8, "Rgba8", PixelFormat::Rgba8, false},
+        {ColorType::Rgb16, "Rgb16", PixelFormat::Rgba8, true}, {ColorType::Rgba16, "Rgba16", PixelFormat::Rgba8, true},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(text_name(row.type), row.name);
@@ -393,8 +379,7 @@ TEST(ImageTexture, FallbackNoticesAndStoredFormatsPerColourType) {
         const auto notice = orvel::texture::fallback_notice(row.type);
         EXPECT_EQ(notice.has_value(), row.notice) << row.name;
         if (notice) {
-            EXPECT_EQ(*notice, std::string("Unhandled color format ") + row.name +
-                                   ", using RGBA as fallback\n");
+            EXPECT_EQ(*notice, std::string("Unhandled color format ") + row.name + ", using RGBA as fallback\n");
         }
     }
 }

@@ -5,13 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <utility>
-#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,8 +53,8 @@ TEST(InstanceBuffer, CreationMakesAnEmptyDynamicStore) {
     const InstanceBuffer buffer = InstanceBuffer::create();
     EXPECT_EQ(buffer.capacity(), 0U);
     EXPECT_EQ(buffer.buffer().size(), 0U);
-    EXPECT_THAT(fake.calls, ElementsAre("GenBuffers(1, ptr)", "BindBuffer(34962, 1)",
-                                        "BufferData(34962, 0, null, 35048)"));
+    EXPECT_THAT(fake.calls,
+                ElementsAre("GenBuffers(1, ptr)", "BindBuffer(34962, 1)", "BufferData(34962, 0, null, 35048)"));
 }
 
 // Each case writes `before` (offset, count) pairs, then the final write whose
@@ -73,25 +73,42 @@ TEST(InstanceBuffer, WriteGrowsToPowersOfTwoAndUploadsOnlyTheGivenRecords) {
         std::vector<std::string> calls;
     } cases[] = {
         {"nothing into a new buffer", {}, {0, 0}, 0, {}},
-        {"three into a new buffer", {}, {0, 3}, 4,
+        {"three into a new buffer",
+         {},
+         {0, 3},
+         4,
          {"CopyBufferSubData(36662, 36663, 0, 0, 0)", "BufferData(34962, 256, null, 35048)",
           "CopyBufferSubData(36663, 36662, 0, 0, 0)", "BufferSubData(34962, 0, 192, ptr)"}},
-        {"five into a new buffer", {}, {0, 5}, 8,
+        {"five into a new buffer",
+         {},
+         {0, 5},
+         8,
          {"CopyBufferSubData(36662, 36663, 0, 0, 0)", "BufferData(34962, 512, null, 35048)",
           "CopyBufferSubData(36663, 36662, 0, 0, 0)", "BufferSubData(34962, 0, 320, ptr)"}},
-        {"one into a new buffer", {}, {0, 1}, 1,
+        {"one into a new buffer",
+         {},
+         {0, 1},
+         1,
          {"CopyBufferSubData(36662, 36663, 0, 0, 0)", "BufferData(34962, 64, null, 35048)",
           "CopyBufferSubData(36663, 36662, 0, 0, 0)", "BufferSubData(34962, 0, 64, ptr)"}},
-        {"three at offset 2 into four", {{0, 4}}, {2, 3}, 8,
+        {"three at offset 2 into four",
+         {{0, 4}},
+         {2, 3},
+         8,
          {"CopyBufferSubData(36662, 36663, 0, 0, 256)", "BufferData(34962, 512, null, 35048)",
           "CopyBufferSubData(36663, 36662, 0, 0, 256)", "BufferSubData(34962, 128, 192, ptr)"}},
-        {"a write that fits never re-specifies", {{0, 5}}, {3, 5}, 8,
-         {"BufferSubData(34962, 192, 320, ptr)"}},
+        {"a write that fits never re-specifies", {{0, 5}}, {3, 5}, 8, {"BufferSubData(34962, 192, 320, ptr)"}},
         {"exactly the capacity", {{0, 3}}, {0, 4}, 4, {"BufferSubData(34962, 0, 256, ptr)"}},
-        {"one past the capacity", {{0, 4}}, {4, 1}, 8,
+        {"one past the capacity",
+         {{0, 4}},
+         {4, 1},
+         8,
          {"CopyBufferSubData(36662, 36663, 0, 0, 256)", "BufferData(34962, 512, null, 35048)",
           "CopyBufferSubData(36663, 36662, 0, 0, 256)", "BufferSubData(34962, 256, 64, ptr)"}},
-        {"no records past the capacity still grows", {{0, 2}}, {5, 0}, 8,
+        {"no records past the capacity still grows",
+         {{0, 2}},
+         {5, 0},
+         8,
          {"CopyBufferSubData(36662, 36663, 0, 0, 128)", "BufferData(34962, 512, null, 35048)",
           "CopyBufferSubData(36663, 36662, 0, 0, 128)"}},
         {"the capacity never shrinks", {{0, 9}}, {0, 1}, 16, {"BufferSubData(34962, 0, 64, ptr)"}},

@@ -1,6 +1,6 @@
-#include "texture/mapper.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
+#include "texture/mapper.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -27,11 +27,8 @@ using ::testing::ElementsAre;
 // fake's call list so the order of releases can be checked.
 class StubTexture final : public MappableTexture {
 public:
-    StubTexture(TextureTarget target, std::uint64_t serial)
-        : target_(target), texture_{serial, 40} {}
-    ~StubTexture() override {
-        FakeGl::active().calls.push_back("release texture " + std::to_string(texture_.serial));
-    }
+    StubTexture(TextureTarget target, std::uint64_t serial) : target_(target), texture_{serial, 40} {}
+    ~StubTexture() override { FakeGl::active().calls.push_back("release texture " + std::to_string(texture_.serial)); }
     StubTexture(const StubTexture&) = delete;
     StubTexture& operator=(const StubTexture&) = delete;
 
@@ -47,10 +44,9 @@ private:
 // u_Depth 3, u_Ints 4, u_UInts 5, u_Rect 6, u_Multi 7.
 std::shared_ptr<const LinkedProgram> demo_like_program(FakeGl& fake) {
     fake.active_uniforms = {
-        {"u_View", 1, 0x8B5C},  {"u_Albedo", 1, 0x8B5E}, {"u_Layers", 1, 0x8DC1},
-        {"u_Sky", 1, 0x8B60},   {"u_Depth", 1, 0x8B62},  {"u_Ints", 1, 0x8DCA},
-        {"u_UInts", 1, 0x8DD2}, {"u_Rect", 1, 0x8B63},   {"u_Multi", 1, 0x9108},
-        {"u_Image", 1, 0x904D},
+        {"u_View", 1, 0x8B5C},  {"u_Albedo", 1, 0x8B5E}, {"u_Layers", 1, 0x8DC1}, {"u_Sky", 1, 0x8B60},
+        {"u_Depth", 1, 0x8B62}, {"u_Ints", 1, 0x8DCA},   {"u_UInts", 1, 0x8DD2},  {"u_Rect", 1, 0x8B63},
+        {"u_Multi", 1, 0x9108}, {"u_Image", 1, 0x904D},
     };
     fake.uniform_locations["u_View"] = -1;
     return std::make_shared<const LinkedProgram>(LinkedProgram::create(Program(3)));
@@ -87,8 +83,7 @@ TEST(Material, SetTextureAcceptsOnlyMatchingSamplers) {
         const auto result = material.set_texture(c.uniform, std::move(texture));
 
         if (!c.refusal) {
-            ASSERT_TRUE(result.has_value())
-                << c.uniform << ": " << text_name(result.error().reason);
+            ASSERT_TRUE(result.has_value()) << c.uniform << ": " << text_name(result.error().reason);
             ASSERT_EQ(material.textures().size(), 1U) << c.uniform;
             EXPECT_EQ(material.textures()[0].unit, c.unit) << c.uniform;
             EXPECT_EQ(material.textures()[0].texture.get(), watch.lock().get()) << c.uniform;
@@ -106,8 +101,7 @@ TEST(Material, TwoDimensionalTexturesFeedExactlyFourSamplerTypes) {
     std::vector<std::string> accepted;
     for (std::size_t i = 0; i < orvel::shader::uniform_type_count; ++i) {
         const auto type = static_cast<UniformType>(i);
-        if (orvel::shader::samples(type, TextureTarget::Texture2D))
-            accepted.emplace_back(text_name(type));
+        if (orvel::shader::samples(type, TextureTarget::Texture2D)) accepted.emplace_back(text_name(type));
     }
     EXPECT_THAT(accepted, ElementsAre("Sampler2D", "Sampler2DShadow", "ISampler2D", "USampler2D"));
 }
@@ -115,12 +109,9 @@ TEST(Material, TwoDimensionalTexturesFeedExactlyFourSamplerTypes) {
 TEST(Material, ASecondTextureForTheSameSamplerReplacesTheFirst) {
     FakeGl fake;
     Material material(demo_like_program(fake));
-    ASSERT_TRUE(material.set_texture(
-        "u_Albedo", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 1)));
-    ASSERT_TRUE(material.set_texture(
-        "u_Depth", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 2)));
-    ASSERT_TRUE(material.set_texture(
-        "u_Albedo", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 3)));
+    ASSERT_TRUE(material.set_texture("u_Albedo", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 1)));
+    ASSERT_TRUE(material.set_texture("u_Depth", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 2)));
+    ASSERT_TRUE(material.set_texture("u_Albedo", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 3)));
 
     ASSERT_EQ(material.textures().size(), 2U);
     EXPECT_EQ(material.textures()[0].unit, 0U);
@@ -135,8 +126,7 @@ TEST(Material, TheLastMaterialToGoDeletesTheProgramThenReleasesItsTextures) {
     auto first = std::make_shared<Material>(program);
     auto second = std::make_shared<Material>(program);
     program.reset();
-    ASSERT_TRUE(second->set_texture(
-        "u_Albedo", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 7)));
+    ASSERT_TRUE(second->set_texture("u_Albedo", std::make_shared<const StubTexture>(TextureTarget::Texture2D, 7)));
     fake.calls.clear();
 
     first.reset();

@@ -63,8 +63,7 @@ std::vector<std::string> store_calls(const std::vector<std::string>& calls) {
     std::vector<std::string> kept;
     for (const auto& call : calls)
         if (call.starts_with("BufferData(34962") || call.starts_with("BufferData(34963") ||
-            call.starts_with("CopyBufferSubData") || call.starts_with("MapBuffer") ||
-            call.starts_with("UnmapBuffer"))
+            call.starts_with("CopyBufferSubData") || call.starts_with("MapBuffer") || call.starts_with("UnmapBuffer"))
             kept.push_back(call);
     return kept;
 }
@@ -128,9 +127,9 @@ TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
                                              growth(element_buffer, 2 * append.indices_before, index_bytes),
                                              {"MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
                                               "UnmapBuffer(34963)", "UnmapBuffer(34962)"}})));
-        EXPECT_EQ(read_store<Vertex>(fake.mapped_stores[array_buffer], append.vertices_before,
-                                     append.mesh.vertices.size()),
-                  append.mesh.vertices);
+        EXPECT_EQ(
+            read_store<Vertex>(fake.mapped_stores[array_buffer], append.vertices_before, append.mesh.vertices.size()),
+            append.mesh.vertices);
         EXPECT_EQ(read_store<std::uint16_t>(fake.mapped_stores[element_buffer], append.indices_before,
                                             append.mesh.indices.size()),
                   append.mesh.indices);
@@ -164,16 +163,16 @@ TEST(MeshBuffer, EmptyMeshesAppendWithoutMappingEmptyStores) {
     script_stores(fake, 2 * 48, 0);
     fake.calls.clear();
     const MeshEntry empty_again = buffer.buffer_mesh(Mesh{});
-    EXPECT_THAT(store_calls(fake.calls),
-                ElementsAreArray(joined({growth(array_buffer, 96, 96), growth(element_buffer, 0, 0),
-                                         {"MapBuffer(34962, 35002)", "UnmapBuffer(34962)"}})));
+    EXPECT_THAT(store_calls(fake.calls), ElementsAreArray(joined({growth(array_buffer, 96, 96),
+                                                                  growth(element_buffer, 0, 0),
+                                                                  {"MapBuffer(34962, 35002)", "UnmapBuffer(34962)"}})));
     EXPECT_EQ((std::array{points.base_vertex, empty_again.base_vertex, empty_again.index_count}),
               (std::array<std::uint64_t, 3>{0, 2, 0}));
 }
 
 TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
     FakeGl fake;
-    MeshBuffer buffer = MeshBuffer::create(); // vertex array 3
+    MeshBuffer buffer = MeshBuffer::create();                  // vertex array 3
     const InstanceBuffer instances = InstanceBuffer::create(); // buffer 4
     const MeshEntry entry{buffer.vertex_array(), 720, 2160, 1080};
     fake.calls.clear();
@@ -182,11 +181,10 @@ TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
     entry.draw_instanced(instances, 0, 0);
 
     // 4 is GL_TRIANGLES, 5123 GL_UNSIGNED_SHORT; the indices are the byte offset.
-    EXPECT_THAT(fake.calls,
-                ElementsAre("VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
-                            "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 128, 720, 5)",
-                            "VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
-                            "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 0, 720, 0)"));
+    EXPECT_THAT(fake.calls, ElementsAre("VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
+                                        "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 128, 720, 5)",
+                                        "VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
+                                        "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 0, 720, 0)"));
 }
 
 TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
@@ -213,8 +211,7 @@ TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
     EXPECT_THAT(marks, ElementsAre("enter orvel::mesh::mesh_buffer buffer_mesh", "MapBuffer(34962, 35002)",
                                    "UnmapBuffer(34962)", "exit orvel::mesh::mesh_buffer buffer_mesh",
                                    "enter orvel::mesh::instance write", "BufferSubData(34962, 0, 64, ptr)",
-                                   "exit orvel::mesh::instance write",
-                                   "enter orvel::mesh::mesh_buffer draw_instanced",
+                                   "exit orvel::mesh::instance write", "enter orvel::mesh::mesh_buffer draw_instanced",
                                    "DrawElementsInstancedBaseVertexBaseInstance(4, 3, 5123, 0, 1, 0, 0)",
                                    "exit orvel::mesh::mesh_buffer draw_instanced"));
 }
@@ -266,11 +263,11 @@ TEST(MeshBufferDeathTest, UnmappableStoresAndEntriesWithoutAVertexArrayStop) {
                 (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
             } catch (const orvel::FatalStop&) {
                 const auto unmapped = std::find(fake.calls.begin(), fake.calls.end(), "UnmapBuffer(34962)");
-                const bool released = unmapped != fake.calls.end() &&
-                                      std::find(unmapped, fake.calls.end(), "DeleteBuffers(1, ptr)") !=
-                                          fake.calls.end() &&
-                                      std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), 1U) == 1 &&
-                                      std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), 2U) == 1;
+                const bool released =
+                    unmapped != fake.calls.end() &&
+                    std::find(unmapped, fake.calls.end(), "DeleteBuffers(1, ptr)") != fake.calls.end() &&
+                    std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), 1U) == 1 &&
+                    std::count(fake.deleted_buffers.begin(), fake.deleted_buffers.end(), 2U) == 1;
                 if (released) throw;
             }
         },

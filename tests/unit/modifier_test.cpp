@@ -1,9 +1,9 @@
 #include "scene/modifier_stack.hpp"
 
-#include "support/expect_fatal.hpp"
 #include "matrix_assert.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
+#include "support/expect_fatal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -59,11 +59,37 @@ TEST(ParseCorner, ResolvesEachFormAgainstTheElementsDefinedSoFar) {
 
 TEST(ParseCorner, RefusesMalformedTokensWhole) {
     for (const char* token : {
-             "", "/", "/1", "/1/1", "//1", "1/2/1/1", "1/2/1/", "1///", "1/x", "x", "1x", "1/1x", "1//x",
-             "+", "-", "1/+", "1.0", "1e2", "0x1", "1,2", "1 ", " 1", "1#", "9223372036854775808",
-             "1/-9223372036854775809", "\xff", "1\xC2", "1\xC2\xA0",
+             "",
+             "/",
+             "/1",
+             "/1/1",
+             "//1",
+             "1/2/1/1",
+             "1/2/1/",
+             "1///",
+             "1/x",
+             "x",
+             "1x",
+             "1/1x",
+             "1//x",
+             "+",
+             "-",
+             "1/+",
+             "1.0",
+             "1e2",
+             "0x1",
+             "1,2",
+             "1 ",
+             " 1",
+             "1#",
+             "9223372036854775808",
+             "1/-9223372036854775809",
+             "\xff",
+             "1\xC2",
+             "1\xC2\xA0",
              // The syntax is checked before any index is resolved.
-             "0/x", "9/1/y",
+             "0/x",
+             "9/1/y",
          }) {
         const auto key = parse_corner(token, positions, texcoords, normals);
         ASSERT_FALSE(key.has_value()) << '"' << token << '"';

@@ -17,31 +17,36 @@ TEST(ObjError, TextFormNamesTheLineThenTheKindWithItsPayload) {
         ObjError error;
         const char* text;
     } cases[] = {
-        {"no payload", {3, ObjErrorKind::InvalidVector{}},
+        {"no payload",
+         {3, ObjErrorKind::InvalidVector{}},
          "ObjError {\n"
          "    line: 3,\n"
          "    kind: InvalidVector,\n"
          "}"},
-        {"quoted token", {12, ObjErrorKind::InvalidFaceCorner{"1/\"x\"\\"}},
+        {"quoted token",
+         {12, ObjErrorKind::InvalidFaceCorner{"1/\"x\"\\"}},
          "ObjError {\n"
          "    line: 12,\n"
          "    kind: InvalidFaceCorner(\n"
          "        \"1/\\\"x\\\"\\\\\",\n"
          "    ),\n"
          "}"},
-        {"negative index", {1, ObjErrorKind::IndexOutOfRange{-4}},
+        {"negative index",
+         {1, ObjErrorKind::IndexOutOfRange{-4}},
          "ObjError {\n"
          "    line: 1,\n"
          "    kind: IndexOutOfRange(\n"
          "        -4,\n"
          "    ),\n"
          "}"},
-        {"degenerate", {7, ObjErrorKind::DegenerateFace{}},
+        {"degenerate",
+         {7, ObjErrorKind::DegenerateFace{}},
          "ObjError {\n"
          "    line: 7,\n"
          "    kind: DegenerateFace,\n"
          "}"},
-        {"too many", {65540, ObjErrorKind::TooManyVertices{}},
+        {"too many",
+         {65540, ObjErrorKind::TooManyVertices{}},
          "ObjError {\n"
          "    line: 65540,\n"
          "    kind: TooManyVertices,\n"

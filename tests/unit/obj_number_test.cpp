@@ -37,7 +37,7 @@ TEST(ObjNumber, AcceptedCoordinatesBecomeTheNearestFloat) {
         {"1e+2", 100.0F},
         {"2.5e-3", 2.5e-3F},
         {"000000000000000000000000001.5", 1.5F},
-        {"16777217", 16777216.0F},  // halfway between two floats: ties to even
+        {"16777217", 16777216.0F}, // halfway between two floats: ties to even
         {"16777219", 16777220.0F},
         {"123456789012345678901234567890", 1.23456789e29F},
         {"1.00000000000000000000000000001", 1.0F},
@@ -45,9 +45,9 @@ TEST(ObjNumber, AcceptedCoordinatesBecomeTheNearestFloat) {
         {"3.4028235e38", std::numeric_limits<float>::max()},
         {"1.4e-45", std::numeric_limits<float>::denorm_min()},
         // Beyond the float range the nearest float is an infinity or a zero.
-        {"3.4028236e38", inf},  // just past the halfway point to the next power of two
+        {"3.4028236e38", inf}, // just past the halfway point to the next power of two
         {"8e-46", std::numeric_limits<float>::denorm_min()},
-        {"7e-46", 0.0F},  // just under half the smallest subnormal
+        {"7e-46", 0.0F}, // just under half the smallest subnormal
         {"3.5e38", inf},
         {"1e39", inf},
         {"-1e999999999999999999999", -inf},
@@ -83,9 +83,12 @@ TEST(ObjNumber, SignOfZeroAndNanIsKept) {
 
 TEST(ObjNumber, RefusedCoordinates) {
     for (const char* token : {
-             "", ".", "+", "-", "+.", "e5", ".e5", "1e", "1e+", "1e-", "1.5.2", "--1", "+-1", "-+1",
-             "0x10", "0x1p3", "1'000", "1_000", "1,5", "1 ", " 1", "1f", "in", "infin", "infinityy",
-             "nan(1)", "nan()", "nanx", "i", "\xD9\xA1" /* Arabic-Indic one */, "1e5.0", "1\xC2\xA0",
+             "",          ".",         "+",     "-",     "+.",    "e5",
+             ".e5",       "1e",        "1e+",   "1e-",   "1.5.2", "--1",
+             "+-1",       "-+1",       "0x10",  "0x1p3", "1'000", "1_000",
+             "1,5",       "1 ",        " 1",    "1f",    "in",    "infin",
+             "infinityy", "nan(1)",    "nan()", "nanx",  "i",     "\xD9\xA1" /* Arabic-Indic one */,
+             "1e5.0",     "1\xC2\xA0",
          }) {
         EXPECT_FALSE(parse_float(token).has_value()) << '"' << token << '"';
     }

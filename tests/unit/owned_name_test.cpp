@@ -27,8 +27,7 @@ using ::testing::IsEmpty;
 // (containers would copy otherwise, and a copy would delete a name twice).
 template <typename T>
 constexpr bool move_only = !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
-                           std::is_nothrow_move_constructible_v<T> &&
-                           std::is_nothrow_move_assignable_v<T>;
+                           std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
 static_assert(move_only<opengl::BufferObject>);
 static_assert(move_only<orvel::mesh::VertexArrayObject>);
 static_assert(move_only<orvel::texture::Texture2D>);
@@ -73,15 +72,13 @@ protected:
     static_assert(move_only<Owner>);
 
     // "-kind name", as the fake's ledger writes a deletion.
-    static std::string deleted(opengl::GLuint name) {
-        return "-" + std::string(K::kind) + " " + std::to_string(name);
-    }
+    static std::string deleted(opengl::GLuint name) { return "-" + std::string(K::kind) + " " + std::to_string(name); }
 
     FakeGl fake;
 };
 
-using Kinds = ::testing::Types<BufferKind, VertexArrayKind, TextureKind, ShaderKind, ProgramKind,
-                               FramebufferKind, RenderbufferKind>;
+using Kinds = ::testing::Types<BufferKind, VertexArrayKind, TextureKind, ShaderKind, ProgramKind, FramebufferKind,
+                               RenderbufferKind>;
 TYPED_TEST_SUITE(OwnedName, Kinds);
 
 TYPED_TEST(OwnedName, MoveConstructionHandsTheNameOverAndItIsDeletedOnce) {

@@ -22,7 +22,9 @@ using orvel::scene::ProcessorStack;
 using orvel::scene::Scene;
 using ::testing::ElementsAre;
 
-Scene make_scene() { return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)); }
+Scene make_scene() {
+    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
+}
 
 // Runs `action` on its node and notes who ran with which times.
 class Scripted final : public Processor {
@@ -59,7 +61,7 @@ TEST(ProcessorStack, ClearDropsFirstToLastAndAdvancesTheGeneration) {
     EXPECT_TRUE(stack.empty());
     EXPECT_EQ(stack.generation(), 1U);
     stack.clear();
-    EXPECT_EQ(stack.generation(), 2U);  // even when there was nothing to drop
+    EXPECT_EQ(stack.generation(), 2U); // even when there was nothing to drop
 }
 
 TEST(ProcessorStack, GenerationWrapsOnClear) {
@@ -91,8 +93,8 @@ TEST(ProcessPass, TransformChangesArePickedUpBySameFramesUpdate) {
     const NodeId mover = scene.spawn(Node("mover"));
     const NodeId still = scene.spawn(Node("still"));
     scene.update();
-    scene.processors_mut(mover).push(std::make_unique<Scripted>(
-        "move", log, [](Node& node) { node.transform_mut().translation.x += 1.0F; }));
+    scene.processors_mut(mover).push(
+        std::make_unique<Scripted>("move", log, [](Node& node) { node.transform_mut().translation.x += 1.0F; }));
 
     scene.process(0.0F, 0.0F);
     scene.update();

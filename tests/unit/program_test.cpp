@@ -1,5 +1,5 @@
-#include "shader/program.hpp"
 #include "core/text_form.hpp"
+#include "shader/program.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 
@@ -33,18 +33,15 @@ TEST(AttribType, TableOfNamesTokensAndComponents) {
         unsigned token;
         unsigned components;
     } rows[] = {
-        {"Float", 0x1406, 1},    {"Vec2", 0x8B50, 2},     {"Vec3", 0x8B51, 3},
-        {"Vec4", 0x8B52, 4},     {"Mat2", 0x8B5A, 4},     {"Mat3", 0x8B5B, 9},
-        {"Mat4", 0x8B5C, 16},    {"Mat2x3", 0x8B65, 6},   {"Mat2x4", 0x8B66, 8},
-        {"Mat3x2", 0x8B67, 6},   {"Mat3x4", 0x8B68, 12},  {"Mat4x2", 0x8B69, 8},
-        {"Mat4x3", 0x8B6A, 12},  {"Int", 0x1404, 1},      {"IVec2", 0x8B53, 2},
-        {"IVec3", 0x8B54, 3},    {"IVec4", 0x8B55, 4},    {"UInt", 0x1405, 1},
-        {"UVec2", 0x8DC6, 2},    {"UVec3", 0x8DC7, 3},    {"UVec4", 0x8DC8, 4},
-        {"Double", 0x140A, 1},   {"DVec2", 0x8FFC, 2},    {"DVec3", 0x8FFD, 3},
-        {"DVec4", 0x8FFE, 4},    {"DMat2", 0x8F46, 4},    {"DMat3", 0x8F47, 9},
-        {"DMat4", 0x8F48, 16},   {"DMat2x3", 0x8F49, 6},  {"DMat2x4", 0x8F4A, 8},
-        {"DMat3x2", 0x8F4B, 6},  {"DMat3x4", 0x8F4C, 12}, {"DMat4x2", 0x8F4D, 8},
-        {"DMat4x3", 0x8F4E, 12},
+        {"Float", 0x1406, 1},   {"Vec2", 0x8B50, 2},     {"Vec3", 0x8B51, 3},    {"Vec4", 0x8B52, 4},
+        {"Mat2", 0x8B5A, 4},    {"Mat3", 0x8B5B, 9},     {"Mat4", 0x8B5C, 16},   {"Mat2x3", 0x8B65, 6},
+        {"Mat2x4", 0x8B66, 8},  {"Mat3x2", 0x8B67, 6},   {"Mat3x4", 0x8B68, 12}, {"Mat4x2", 0x8B69, 8},
+        {"Mat4x3", 0x8B6A, 12}, {"Int", 0x1404, 1},      {"IVec2", 0x8B53, 2},   {"IVec3", 0x8B54, 3},
+        {"IVec4", 0x8B55, 4},   {"UInt", 0x1405, 1},     {"UVec2", 0x8DC6, 2},   {"UVec3", 0x8DC7, 3},
+        {"UVec4", 0x8DC8, 4},   {"Double", 0x140A, 1},   {"DVec2", 0x8FFC, 2},   {"DVec3", 0x8FFD, 3},
+        {"DVec4", 0x8FFE, 4},   {"DMat2", 0x8F46, 4},    {"DMat3", 0x8F47, 9},   {"DMat4", 0x8F48, 16},
+        {"DMat2x3", 0x8F49, 6}, {"DMat2x4", 0x8F4A, 8},  {"DMat3x2", 0x8F4B, 6}, {"DMat3x4", 0x8F4C, 12},
+        {"DMat4x2", 0x8F4D, 8}, {"DMat4x3", 0x8F4E, 12},
     };
     static_assert(std::size(rows) == orvel::shader::attrib_type_count);
     static_assert(sizeof(AttribType) == 1);
@@ -181,8 +178,7 @@ TEST(UniformType, TableOfNamesAndTokens) {
         EXPECT_EQ(orvel::shader::is_sampler(type), i >= 38 && i <= 73) << rows[i].name;
     }
     // Cube-map-array samplers and images, and a non-type, convert to nothing.
-    for (const unsigned other :
-         {0x900CU, 0x900DU, 0x900EU, 0x900FU, 0x9054U, 0x905FU, 0x906AU, 0x1400U}) {
+    for (const unsigned other : {0x900CU, 0x900DU, 0x900EU, 0x900FU, 0x9054U, 0x905FU, 0x906AU, 0x1400U}) {
         EXPECT_FALSE(orvel::shader::uniform_type_from_gl(other).has_value()) << std::hex << other;
     }
 }
@@ -212,8 +208,7 @@ TEST(AttribInput, FixedNamesLocationsAndColumns) {
         EXPECT_EQ(orvel::shader::location_count(row.input), row.locations);
         EXPECT_EQ(orvel::shader::attrib_input_from_name(row.attribute), row.input);
     }
-    for (const char* other :
-         {"a_position", "A_Position", "a_Position ", "a_Position[0]", "", "u_Albedo"}) {
+    for (const char* other : {"a_position", "A_Position", "a_Position ", "a_Position[0]", "", "u_Albedo"}) {
         EXPECT_FALSE(orvel::shader::attrib_input_from_name(other).has_value()) << other;
     }
 }
@@ -227,22 +222,19 @@ TEST(LinkedProgram, IntrospectionIssuesItsQueriesInOrder) {
 
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
-    EXPECT_THAT(
-        fake.calls,
-        ElementsAre("GetProgramiv(5, 35721, ptr)", "GetProgramiv(5, 35722, ptr)",
-                    "GetActiveAttrib(5, 0, 11, ptr, ptr, ptr, ptr)", "GetError()",
-                    "GetProgramiv(5, 35722, ptr)", "GetActiveAttrib(5, 1, 11, ptr, ptr, ptr, ptr)",
-                    "GetError()", "GetProgramiv(5, 35718, ptr)", "GetProgramiv(5, 35719, ptr)",
-                    "GetActiveUniform(5, 0, 9, ptr, ptr, ptr, ptr)", "GetError()",
-                    "GetUniformLocation(5, \"u_Albedo\")", "ProgramUniform1iv(5, 6, 1, ptr)",
-                    "GetUniformBlockIndex(5, \"FrameData\")", "UniformBlockBinding(5, 2, 0)"));
+    EXPECT_THAT(fake.calls, ElementsAre("GetProgramiv(5, 35721, ptr)", "GetProgramiv(5, 35722, ptr)",
+                                        "GetActiveAttrib(5, 0, 11, ptr, ptr, ptr, ptr)", "GetError()",
+                                        "GetProgramiv(5, 35722, ptr)", "GetActiveAttrib(5, 1, 11, ptr, ptr, ptr, ptr)",
+                                        "GetError()", "GetProgramiv(5, 35718, ptr)", "GetProgramiv(5, 35719, ptr)",
+                                        "GetActiveUniform(5, 0, 9, ptr, ptr, ptr, ptr)", "GetError()",
+                                        "GetUniformLocation(5, \"u_Albedo\")", "ProgramUniform1iv(5, 6, 1, ptr)",
+                                        "GetUniformBlockIndex(5, \"FrameData\")", "UniformBlockBinding(5, 2, 0)"));
     EXPECT_EQ(program.program().id(), 5U);
 }
 
 TEST(LinkedProgram, EntriesUnitsAndInputsFollowGlsEnumeration) {
     FakeGl fake;
-    fake.active_attribs = {
-        {"a_Position", 1, 0x8B51}, {"a_position", 1, 0x8B51}, {"a_ModelMatrix", 1, 0x8B5C}};
+    fake.active_attribs = {{"a_Position", 1, 0x8B51}, {"a_position", 1, 0x8B51}, {"a_ModelMatrix", 1, 0x8B5C}};
     fake.active_uniforms = {
         {"u_View", 1, 0x8B5C},  {"u_Textures[0]", 3, 0x8B5E}, {"u_Time", 1, 0x8B52},
         {"u_Image", 1, 0x904D}, {"u_Shadow", 1, 0x8B62},      {"u_Counter", 1, 0x92DB},
@@ -253,39 +245,32 @@ TEST(LinkedProgram, EntriesUnitsAndInputsFollowGlsEnumeration) {
 
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
-    EXPECT_THAT(
-        program.known_attribs(),
-        ElementsAre(
-            AttribEntry{"a_Position", 0, 1, AttribType::Vec3, AttribInput::Position},
-            AttribEntry{"a_position", 1, 1, AttribType::Vec3, std::nullopt},
-            AttribEntry{"a_ModelMatrix", 2, 1, AttribType::Mat4, AttribInput::ModelMatrix}));
-    EXPECT_THAT(
-        program.known_uniforms(),
-        ElementsAre(UniformEntry{"u_View", -1, 1, UniformType::Mat4, std::nullopt},
-                    UniformEntry{"u_Textures[0]", 4, 3, UniformType::Sampler2D, 0U},
-                    UniformEntry{"u_Time", -1, 1, UniformType::Vec4, std::nullopt},
-                    UniformEntry{"u_Image", 8, 1, UniformType::Image2D, std::nullopt},
-                    UniformEntry{"u_Shadow", 7, 1, UniformType::Sampler2DShadow, 3U},
-                    UniformEntry{"u_Counter", -1, 1, UniformType::AtomicUInt, std::nullopt}));
+    EXPECT_THAT(program.known_attribs(),
+                ElementsAre(AttribEntry{"a_Position", 0, 1, AttribType::Vec3, AttribInput::Position},
+                            AttribEntry{"a_position", 1, 1, AttribType::Vec3, std::nullopt},
+                            AttribEntry{"a_ModelMatrix", 2, 1, AttribType::Mat4, AttribInput::ModelMatrix}));
+    EXPECT_THAT(program.known_uniforms(),
+                ElementsAre(UniformEntry{"u_View", -1, 1, UniformType::Mat4, std::nullopt},
+                            UniformEntry{"u_Textures[0]", 4, 3, UniformType::Sampler2D, 0U},
+                            UniformEntry{"u_Time", -1, 1, UniformType::Vec4, std::nullopt},
+                            UniformEntry{"u_Image", 8, 1, UniformType::Image2D, std::nullopt},
+                            UniformEntry{"u_Shadow", 7, 1, UniformType::Sampler2DShadow, 3U},
+                            UniformEntry{"u_Counter", -1, 1, UniformType::AtomicUInt, std::nullopt}));
     // Only the samplers are written, each with its consecutive units, and
     // the program is never made current for it.
     std::vector<std::string> writes;
     for (const auto& call : fake.calls) {
-        if (call.starts_with("ProgramUniform") || call.starts_with("UseProgram"))
-            writes.push_back(call);
+        if (call.starts_with("ProgramUniform") || call.starts_with("UseProgram")) writes.push_back(call);
     }
-    EXPECT_THAT(writes,
-                ElementsAre("ProgramUniform1iv(5, 4, 3, ptr)", "ProgramUniform1iv(5, 7, 1, ptr)"));
+    EXPECT_THAT(writes, ElementsAre("ProgramUniform1iv(5, 4, 3, ptr)", "ProgramUniform1iv(5, 7, 1, ptr)"));
     EXPECT_THAT(fake.uniform_int_values, ElementsAre(ElementsAre(0, 1, 2), ElementsAre(3)));
     // No "FrameData" block, no block binding.
-    EXPECT_THAT(fake.calls,
-                ::testing::Not(::testing::Contains(::testing::StartsWith("UniformBlockBinding"))));
+    EXPECT_THAT(fake.calls, ::testing::Not(::testing::Contains(::testing::StartsWith("UniformBlockBinding"))));
 }
 
 TEST(LinkedProgram, AnEntryAfterWhichGlReportsAnErrorIsLeftOut) {
     FakeGl fake;
-    fake.active_attribs = {
-        {"a_Position", 1, 0x8B51}, {"a_Normal", 1, 0x8B51}, {"a_Color", 1, 0x8B52}};
+    fake.active_attribs = {{"a_Position", 1, 0x8B51}, {"a_Normal", 1, 0x8B51}, {"a_Color", 1, 0x8B52}};
     fake.active_uniforms = {{"u_Broken", 1, 0x8B5E}, {"u_Albedo", 1, 0x8B5E}};
     // One answer per glGetError: attributes 0, 1, 2, then uniforms 0, 1.
     fake.errors = {0, invalid_operation, 0, invalid_operation};
@@ -299,8 +284,7 @@ TEST(LinkedProgram, AnEntryAfterWhichGlReportsAnErrorIsLeftOut) {
     ASSERT_EQ(program.known_uniforms().size(), 1U);
     EXPECT_EQ(program.known_uniforms()[0].name, "u_Albedo");
     EXPECT_EQ(program.known_uniforms()[0].texture_unit, 0U);
-    EXPECT_THAT(fake.calls,
-                ::testing::Not(::testing::Contains("GetUniformLocation(5, \"u_Broken\")")));
+    EXPECT_THAT(fake.calls, ::testing::Not(::testing::Contains("GetUniformLocation(5, \"u_Broken\")")));
 }
 
 TEST(LinkedProgram, FindUniformMatchesNamesExactlyAndTakesTheFirst) {
@@ -357,48 +341,47 @@ TEST(LinkedProgram, PrintsAsAMultiLineRecord) {
     fake.uniform_locations = {{"u_Albedo", 0}, {"u_View", -1}};
     const LinkedProgram program = LinkedProgram::create(Program(3));
 
-    EXPECT_EQ(orvel::text_form::render(program),
-              "LinkedProgram {\n"
-              "    program: Program(\n"
-              "        3,\n"
-              "    ),\n"
-              "    known_uniforms: [\n"
-              "        UniformEntry {\n"
-              "            name: \"u_Albedo\",\n"
-              "            location: 0,\n"
-              "            size: 1,\n"
-              "            value_type: Sampler2D,\n"
-              "            texture_unit: Some(\n"
-              "                0,\n"
-              "            ),\n"
-              "        },\n"
-              "        UniformEntry {\n"
-              "            name: \"u_View\",\n"
-              "            location: -1,\n"
-              "            size: 1,\n"
-              "            value_type: Mat4,\n"
-              "            texture_unit: None,\n"
-              "        },\n"
-              "    ],\n"
-              "    known_attribs: [\n"
-              "        AttribEntry {\n"
-              "            name: \"a_Position\",\n"
-              "            location: 0,\n"
-              "            size: 1,\n"
-              "            value_type: Vec3,\n"
-              "            input: Some(\n"
-              "                Position,\n"
-              "            ),\n"
-              "        },\n"
-              "        AttribEntry {\n"
-              "            name: \"a_Extra\",\n"
-              "            location: 1,\n"
-              "            size: 2,\n"
-              "            value_type: Vec2,\n"
-              "            input: None,\n"
-              "        },\n"
-              "    ],\n"
-              "}");
+    EXPECT_EQ(orvel::text_form::render(program), "LinkedProgram {\n"
+                                                 "    program: Program(\n"
+                                                 "        3,\n"
+                                                 "    ),\n"
+                                                 "    known_uniforms: [\n"
+                                                 "        UniformEntry {\n"
+                                                 "            name: \"u_Albedo\",\n"
+                                                 "            location: 0,\n"
+                                                 "            size: 1,\n"
+                                                 "            value_type: Sampler2D,\n"
+                                                 "            texture_unit: Some(\n"
+                                                 "                0,\n"
+                                                 "            ),\n"
+                                                 "        },\n"
+                                                 "        UniformEntry {\n"
+                                                 "            name: \"u_View\",\n"
+                                                 "            location: -1,\n"
+                                                 "            size: 1,\n"
+                                                 "            value_type: Mat4,\n"
+                                                 "            texture_unit: None,\n"
+                                                 "        },\n"
+                                                 "    ],\n"
+                                                 "    known_attribs: [\n"
+                                                 "        AttribEntry {\n"
+                                                 "            name: \"a_Position\",\n"
+                                                 "            location: 0,\n"
+                                                 "            size: 1,\n"
+                                                 "            value_type: Vec3,\n"
+                                                 "            input: Some(\n"
+                                                 "                Position,\n"
+                                                 "            ),\n"
+                                                 "        },\n"
+                                                 "        AttribEntry {\n"
+                                                 "            name: \"a_Extra\",\n"
+                                                 "            location: 1,\n"
+                                                 "            size: 2,\n"
+                                                 "            value_type: Vec2,\n"
+                                                 "            input: None,\n"
+                                                 "        },\n"
+                                                 "    ],\n"
+                                                 "}");
 }
 
 TEST(Program, BindsAttribLocationsWithATerminatedCopyOfTheName) {
@@ -406,8 +389,7 @@ TEST(Program, BindsAttribLocationsWithATerminatedCopyOfTheName) {
     const Program program(4);
     program.bind_attrib_location("a_Normal", 1);
     program.bind_attrib_location(std::string_view("a_\0Normal", 9), 2);
-    EXPECT_THAT(fake.calls, ElementsAre("BindAttribLocation(4, 1, \"a_Normal\")",
-                                        "BindAttribLocation(4, 2, \"\")"));
+    EXPECT_THAT(fake.calls, ElementsAre("BindAttribLocation(4, 1, \"a_Normal\")", "BindAttribLocation(4, 2, \"\")"));
 }
 
 TEST(Program, MovesHandOverTheNameAndEmptyTheSource) {

@@ -32,8 +32,7 @@ protected:
     std::shared_ptr<const LinkedProgram> program =
         std::make_shared<const LinkedProgram>(LinkedProgram::create(Program(1)));
     std::shared_ptr<const Material> material = std::make_shared<const Material>(program);
-    std::shared_ptr<const VertexArrayObject> vertex_array =
-        std::make_shared<const VertexArrayObject>(7);
+    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7);
     MeshEntry entry{vertex_array, 0, 0, 1080};
 };
 
@@ -93,8 +92,7 @@ TEST_F(RenderableTest, NodeCarriesARenderableOnlyWhenGivenOne) {
 
     const Renderable first(entry, material);
     const auto other_material = std::make_shared<const Material>(program);
-    const Node node = Node("drawn").with_renderable(first).with_renderable(
-        Renderable(entry, other_material));
+    const Node node = Node("drawn").with_renderable(first).with_renderable(Renderable(entry, other_material));
     ASSERT_TRUE(node.renderable().has_value());
     EXPECT_EQ(*node.renderable(), Renderable(entry, other_material));
     EXPECT_EQ(node.name(), "drawn");

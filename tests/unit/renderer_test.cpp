@@ -81,7 +81,7 @@ protected:
         material_a = make_material(31, 1);
         material_b = make_material(32, 2);
         fake.next_name = 1;
-        renderer.emplace(Renderer::create());  // uniform buffer 1, instance buffer 2
+        renderer.emplace(Renderer::create()); // uniform buffer 1, instance buffer 2
     }
 
     std::shared_ptr<const Material> make_material(unsigned program, std::uint64_t texture_serial) {
@@ -145,7 +145,8 @@ TEST_F(RendererTest, FirstFrameRebuildsUploadsEverythingAndDrawsOneBatch) {
     ASSERT_NE(first_use, fake.calls.end());
     EXPECT_THAT(std::vector<std::string>(first_use, fake.calls.end()),
                 ElementsAre("UseProgram(31)", "BindTextureUnit(0, 51)", "VertexArrayVertexBuffer(7, 15, 2, 0, 64)",
-                            "BindVertexArray(7)", "DrawElementsInstancedBaseVertexBaseInstance(4, 36, 5123, 0, 2, 0, 0)",
+                            "BindVertexArray(7)",
+                            "DrawElementsInstancedBaseVertexBaseInstance(4, 36, 5123, 0, 2, 0, 0)",
                             "BindVertexArray(0)"));
 
     ASSERT_EQ(renderer->batches().size(), 1U);

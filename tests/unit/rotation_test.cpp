@@ -37,8 +37,8 @@ TEST(Rotation, QuatAboutIsHalfTheAngleInDegrees) {
 // q on the left acts about the fixed axes after what R already does, and the
 // result is renormalised.
 TEST(Rotation, TurnAppliesOnTheLeftAndRenormalises) {
-    Quat r = quat_about({1, 0, 0}, 90.0F);  // Y onto Z
-    turn(r, quat_about({0, 1, 0}, 90.0F));  // then Z onto X
+    Quat r = quat_about({1, 0, 0}, 90.0F); // Y onto Z
+    turn(r, quat_about({0, 1, 0}, 90.0F)); // then Z onto X
     EXPECT_TRUE(orvel::testing::near(rotation_matrix(r) * Vec3(0, 1, 0), Vec3(1, 0, 0), 1e-6F));
 
     Quat scaled = quat_xyzw(0, 0, 0, 3);
@@ -52,7 +52,7 @@ TEST(Rotation, LookAtOriginIsAUnitRotationFacingTheOrigin) {
     const struct {
         const char* name;
         Vec3 position;
-        bool upright;  // +Y up stays up (no roll) when +Y is a usable reference
+        bool upright; // +Y up stays up (no roll) when +Y is a usable reference
     } cases[] = {
         {"in front", {0, 0, 5}, true},
         {"a corner of the jump cube", {100, 100, 100}, true},

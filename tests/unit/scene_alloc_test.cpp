@@ -18,9 +18,7 @@ namespace {
 class CountAllocations {
 public:
     CountAllocations() noexcept : start_(orvel::testing::allocations_on_this_thread()) {}
-    [[nodiscard]] std::uint64_t count() const noexcept {
-        return orvel::testing::allocations_on_this_thread() - start_;
-    }
+    [[nodiscard]] std::uint64_t count() const noexcept { return orvel::testing::allocations_on_this_thread() - start_; }
 
 private:
     std::uint64_t start_;
@@ -82,7 +80,8 @@ public:
             const Ring& ring = rings_[i];
             const auto position = static_cast<float>(i + 1);
             ModifierStack& modifiers = scene_.node_mut(ring.node).modifiers();
-            turn(modifiers.get_mut(ring.spin).transform.rotation, quat_about(ring.axis, (position + 40.0F) * pulse * dt));
+            turn(modifiers.get_mut(ring.spin).transform.rotation,
+                 quat_about(ring.axis, (position + 40.0F) * pulse * dt));
             turn(scene_.node_mut(ring.node).transform_mut().rotation,
                  quat_about(ring.axis, (position + 15.707964F) * pulse * dt));
             modifiers.get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F, 0.0F};

@@ -1,8 +1,8 @@
 #include "scene/scene.hpp"
 
-#include "support/expect_fatal.hpp"
 #include "matrix_assert.hpp"
 #include "scene/array.hpp"
+#include "support/expect_fatal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,9 @@ static_assert(TurnsAsTemporary<orvel::scene::NodeMut>);
 static_assert(!TurnsWhenKept<orvel::scene::NodeMut> && !StacksWhenKept<orvel::scene::NodeMut>);
 static_assert(!std::is_copy_constructible_v<orvel::scene::NodeMut>);
 
-Scene make_scene() { return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)); }
+Scene make_scene() {
+    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
+}
 
 TEST(SceneArena, NewSceneIsEmpty) {
     const Scene scene = make_scene();
@@ -70,7 +72,7 @@ TEST(SceneArena, RemovedSlotIsReusedUnderTheNextGeneration) {
     const NodeId b = scene.spawn(Node("b"));
     EXPECT_TRUE(scene.remove(a));
     EXPECT_FALSE(scene.remove(a));
-    EXPECT_EQ(scene.structure_version(), 3U);  // the failed removal changed nothing
+    EXPECT_EQ(scene.structure_version(), 3U); // the failed removal changed nothing
 
     const NodeId c = scene.spawn(Node("c"));
     EXPECT_EQ(c, NodeId(0, 1));
@@ -115,8 +117,8 @@ TEST(SceneArena, RemoveFreesTheWholeSubtreeInVisitingOrder) {
 
     const NodeId reused[] = {scene.spawn(Node("1")), scene.spawn(Node("2")), scene.spawn(Node("3")),
                              scene.spawn(Node("4"))};
-    EXPECT_THAT(reused, ElementsAre(NodeId(d.index(), 1), NodeId(b.index(), 1), NodeId(c.index(), 1),
-                                    NodeId(a.index(), 1)));
+    EXPECT_THAT(reused,
+                ElementsAre(NodeId(d.index(), 1), NodeId(b.index(), 1), NodeId(c.index(), 1), NodeId(a.index(), 1)));
     EXPECT_EQ(scene.spawn(Node("5")), NodeId(5, 0));
 }
 

@@ -1,7 +1,7 @@
 #include "scene/scene.hpp"
 
-#include "support/expect_fatal.hpp"
 #include "matrix_assert.hpp"
+#include "support/expect_fatal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@ using orvel::scene::NodeId;
 using orvel::scene::Scene;
 using ::testing::ElementsAre;
 
-Scene make_scene() { return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)); }
+Scene make_scene() {
+    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
+}
 
 TEST(SceneAttach, KeepsEveryHierarchyInvariant) {
     Scene scene = make_scene();
@@ -30,7 +32,7 @@ TEST(SceneAttach, KeepsEveryHierarchyInvariant) {
     EXPECT_EQ(scene.node(second).parent(), parent);
     EXPECT_THAT(scene.node(parent).children(), ElementsAre(second, first));
     EXPECT_THAT(scene.roots(), ElementsAre(parent));
-    EXPECT_THAT(scene.order(), ElementsAre(parent, first, second));  // already after their parent: unmoved
+    EXPECT_THAT(scene.order(), ElementsAre(parent, first, second)); // already after their parent: unmoved
     EXPECT_TRUE(scene.node(first).dirty());
     EXPECT_FALSE(scene.node(parent).dirty());
     EXPECT_EQ(scene.structure_version(), version);

@@ -29,7 +29,9 @@ using orvel::scene::Scene;
 using orvel::testing::near;
 using orvel::testing::point;
 
-Scene make_scene() { return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)); }
+Scene make_scene() {
+    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
+}
 
 Transform translation(float x, float y, float z) {
     Transform t;
@@ -148,21 +150,31 @@ TEST(SceneUpdate, StructureVersionMovesOnceWhenInstanceCountsChange) {
         std::uint64_t growth;
     } cases[] = {
         {"one count changes", [](Ring& r) { r.array(1).count = 3; }, 1},
-        {"three counts change", [](Ring& r) { for (std::size_t i = 0; i < 3; ++i) r.array(i).count = 9; }, 1},
-        {"a step changes, counts stay", [](Ring& r) { r.array(0).step.translation = {2, 0, 0}; }, 0},
+        {"three counts change",
+         [](Ring& r) {
+             for (std::size_t i = 0; i < 3; ++i) r.array(i).count = 9;
+         },
+         1},
+        {"a step changes, counts stay",
+         [](Ring& r) {
+             r.array(0).step.translation = {2, 0, 0};
+         },
+         0},
         {"an offset is appended", [](Ring& r) { r.scene.node_mut(r.nodes[2]).modifiers().push(Offset()); }, 0},
         {"a count drops to zero", [](Ring& r) { r.array(2).count = 0; }, 1},
-        {"a stack is cleared back to one instance", [](Ring& r) { r.scene.node_mut(r.nodes[0]).modifiers().clear(); }, 1},
-        {"a slot is disabled", [](Ring& r) { r.scene.node_mut(r.nodes[0]).modifiers().set_enabled(r.arrays[0], false); }, 1},
+        {"a stack is cleared back to one instance", [](Ring& r) { r.scene.node_mut(r.nodes[0]).modifiers().clear(); },
+         1},
+        {"a slot is disabled",
+         [](Ring& r) { r.scene.node_mut(r.nodes[0]).modifiers().set_enabled(r.arrays[0], false); }, 1},
         // The count to compare with is the one the last update handed out (a
         // stack without slots is one instance), not that of a list never built.
         {"a plain node's first offset keeps one instance",
          [](Ring& r) { r.scene.node_mut(r.plain).modifiers().push(Offset(translation(0, 1, 0))); }, 0},
         {"a plain node's first array of none",
          [](Ring& r) { r.scene.node_mut(r.plain).modifiers().push(Array(Transform{}, 0)); }, 1},
-        {"a fresh node gets an array of one", [](Ring& r) {
-             r.scene.node_mut(r.scene.spawn(Node("fresh"))).modifiers().push(Array(Transform{}, 1));
-         }, 1},  // the spawn itself
+        {"a fresh node gets an array of one",
+         [](Ring& r) { r.scene.node_mut(r.scene.spawn(Node("fresh"))).modifiers().push(Array(Transform{}, 1)); },
+         1}, // the spawn itself
     };
     for (const auto& c : cases) {
         Ring ring;
@@ -232,8 +244,8 @@ TEST(SceneUpdateDeathTest, CameraIsUpdatedFirst) {
             try {
                 broken.update();
             } catch (const orvel::FatalStop& stop) {
-                const bool untouched = broken.tick() == 0 && broken.changed_tick() == 0 &&
-                                       broken.node(node).dirty() && broken.node(node).world_tick() == 0;
+                const bool untouched = broken.tick() == 0 && broken.changed_tick() == 0 && broken.node(node).dirty() &&
+                                       broken.node(node).world_tick() == 0;
                 std::fprintf(stderr, "%s: %s\n", stop.message().c_str(),
                              untouched ? "nothing updated" : "nodes updated before the camera");
                 std::exit(untouched ? 3 : 4);
@@ -241,10 +253,8 @@ TEST(SceneUpdateDeathTest, CameraIsUpdatedFirst) {
             std::fprintf(stderr, "no fatal stop\n");
             std::exit(5);
         },
-        ::testing::ExitedWithCode(3),
-        "The absolute aspect ratio cannot be zero, found: 0.0: nothing updated");
+        ::testing::ExitedWithCode(3), "The absolute aspect ratio cannot be zero, found: 0.0: nothing updated");
 }
-
 
 TEST(SceneUpdate, PassesRunInsideTheirSpans) {
     Scene scene = make_scene();
@@ -256,7 +266,7 @@ TEST(SceneUpdate, PassesRunInsideTheirSpans) {
         scene.update();
     }
     EXPECT_THAT(spans, ::testing::ElementsAre("enter orvel::scene process", "exit orvel::scene process",
-                                                  "enter orvel::scene update", "exit orvel::scene update"));
+                                              "enter orvel::scene update", "exit orvel::scene update"));
 }
 
 } // namespace

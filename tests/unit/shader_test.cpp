@@ -1,5 +1,5 @@
-#include "shader/shader.hpp"
 #include "core/trace.hpp"
+#include "shader/shader.hpp"
 #include "support/fake_gl.hpp"
 #include "support/span_log.hpp"
 
@@ -32,17 +32,14 @@ void compiles(FakeGl& fake, unsigned shader) { fake.shader_params[{shader, compi
 void links(FakeGl& fake, unsigned program) { fake.program_params[{program, link_status}] = 1; }
 
 ShaderSource both_stages() {
-    return ShaderSource()
-        .attach(ShaderStage::Vertex, "vertex text")
-        .attach(ShaderStage::Fragment, "fragment text");
+    return ShaderSource().attach(ShaderStage::Vertex, "vertex text").attach(ShaderStage::Fragment, "fragment text");
 }
-
 
 // Each stage's text is compiled by a shader object of that stage's GL type:
 // alone, and beside the other stage, where a swap of the two types shows.
 TEST(ShaderStage, EachTextIsCompiledAsAShaderOfItsOwnStage) {
-    constexpr unsigned vertex_shader = 0x8B31;    // GL_VERTEX_SHADER
-    constexpr unsigned fragment_shader = 0x8B30;  // GL_FRAGMENT_SHADER
+    constexpr unsigned vertex_shader = 0x8B31;   // GL_VERTEX_SHADER
+    constexpr unsigned fragment_shader = 0x8B30; // GL_FRAGMENT_SHADER
     const struct {
         ShaderStage stage;
         unsigned gl_type;
@@ -69,17 +66,14 @@ TEST(ShaderStage, EachTextIsCompiledAsAShaderOfItsOwnStage) {
         if (call.starts_with("CreateShader(")) text_by_type[call] = fake.shader_sources[++name];
     }
     EXPECT_THAT(text_by_type,
-                ElementsAre(::testing::Pair("CreateShader(" + std::to_string(fragment_shader) + ")",
-                                            "fragment text"),
-                            ::testing::Pair("CreateShader(" + std::to_string(vertex_shader) + ")",
-                                            "vertex text")));
+                ElementsAre(::testing::Pair("CreateShader(" + std::to_string(fragment_shader) + ")", "fragment text"),
+                            ::testing::Pair("CreateShader(" + std::to_string(vertex_shader) + ")", "vertex text")));
 }
 
 TEST(ShaderSource, AttachKeepsTheLastTextPerStageWithoutTouchingGl) {
     FakeGl fake;
-    const ShaderSource source = ShaderSource()
-                                    .attach(ShaderStage::Fragment, "first")
-                                    .attach(ShaderStage::Fragment, "second");
+    const ShaderSource source =
+        ShaderSource().attach(ShaderStage::Fragment, "first").attach(ShaderStage::Fragment, "second");
     EXPECT_EQ(source.source(ShaderStage::Fragment), "second");
     EXPECT_FALSE(source.source(ShaderStage::Vertex).has_value());
     EXPECT_THAT(fake.calls, IsEmpty());
@@ -96,20 +90,16 @@ TEST(ShaderSource, LinkCompilesAttachesBindsInputsLinksAndIntrospects) {
         auto program = both_stages().link();
         ASSERT_TRUE(program.has_value()) << describe(program.error());
         EXPECT_EQ(program->program().id(), 3U);
-        EXPECT_THAT(
-            fake.calls,
-            ElementsAre("CreateShader(35633)", "ShaderSource(1, 1, ptr, null)", "CompileShader(1)",
-                        "GetShaderiv(1, 35713, ptr)", "CreateShader(35632)",
-                        "ShaderSource(2, 1, ptr, null)", "CompileShader(2)",
-                        "GetShaderiv(2, 35713, ptr)", "CreateProgram()", "AttachShader(3, 1)",
-                        "DeleteShader(1)", "AttachShader(3, 2)", "DeleteShader(2)",
-                        "BindAttribLocation(3, 0, \"a_Position\")",
-                        "BindAttribLocation(3, 1, \"a_Normal\")",
-                        "BindAttribLocation(3, 2, \"a_Texcoord0\")",
-                        "BindAttribLocation(3, 3, \"a_Color\")",
-                        "BindAttribLocation(3, 4, \"a_ModelMatrix\")", "LinkProgram(3)",
-                        "GetProgramiv(3, 35714, ptr)", "GetProgramiv(3, 35721, ptr)",
-                        "GetProgramiv(3, 35718, ptr)", "GetUniformBlockIndex(3, \"FrameData\")"));
+        EXPECT_THAT(fake.calls,
+                    ElementsAre("CreateShader(35633)", "ShaderSource(1, 1, ptr, null)", "CompileShader(1)",
+                                "GetShaderiv(1, 35713, ptr)", "CreateShader(35632)", "ShaderSource(2, 1, ptr, null)",
+                                "CompileShader(2)", "GetShaderiv(2, 35713, ptr)", "CreateProgram()",
+                                "AttachShader(3, 1)", "DeleteShader(1)", "AttachShader(3, 2)", "DeleteShader(2)",
+                                "BindAttribLocation(3, 0, \"a_Position\")", "BindAttribLocation(3, 1, \"a_Normal\")",
+                                "BindAttribLocation(3, 2, \"a_Texcoord0\")", "BindAttribLocation(3, 3, \"a_Color\")",
+                                "BindAttribLocation(3, 4, \"a_ModelMatrix\")", "LinkProgram(3)",
+                                "GetProgramiv(3, 35714, ptr)", "GetProgramiv(3, 35721, ptr)",
+                                "GetProgramiv(3, 35718, ptr)", "GetUniformBlockIndex(3, \"FrameData\")"));
         EXPECT_EQ(fake.shader_sources[1], "vertex text");
         EXPECT_EQ(fake.shader_sources[2], "fragment text");
         fake.calls.clear();
@@ -129,9 +119,8 @@ TEST(ShaderSource, ACompileFailureReturnsTheLogAndDeletesEveryStageMadeSoFar) {
     ASSERT_FALSE(program.has_value());
     EXPECT_EQ(program.error(), ShaderSourceError{ShaderSourceError::CompileError{log}});
     const std::vector<std::string> tail(fake.calls.end() - 4, fake.calls.end());
-    EXPECT_THAT(tail,
-                ElementsAre("GetShaderiv(2, 35716, ptr)", "GetShaderInfoLog(2, 45, null, ptr)",
-                            "DeleteShader(2)", "DeleteShader(1)"));
+    EXPECT_THAT(tail, ElementsAre("GetShaderiv(2, 35716, ptr)", "GetShaderInfoLog(2, 45, null, ptr)", "DeleteShader(2)",
+                                  "DeleteShader(1)"));
     EXPECT_THAT(fake.calls, ::testing::Not(::testing::Contains("CreateProgram()")));
 }
 
@@ -139,10 +128,8 @@ TEST(ShaderSource, AnEmptyCompilerLogGivesAFixedMessage) {
     FakeGl fake;
     const auto program = ShaderSource().attach(ShaderStage::Vertex, "broken").link();
     ASSERT_FALSE(program.has_value());
-    EXPECT_EQ(program.error(),
-              ShaderSourceError{ShaderSourceError::CompileError{"Error message not available"}});
-    EXPECT_THAT(fake.calls,
-                ::testing::Not(::testing::Contains(::testing::StartsWith("GetShaderInfoLog"))));
+    EXPECT_EQ(program.error(), ShaderSourceError{ShaderSourceError::CompileError{"Error message not available"}});
+    EXPECT_THAT(fake.calls, ::testing::Not(::testing::Contains(::testing::StartsWith("GetShaderInfoLog"))));
     EXPECT_EQ(fake.calls.back(), "DeleteShader(1)");
 }
 
@@ -156,8 +143,7 @@ TEST(ShaderSource, ALinkFailureDeletesTheProgramWithoutIntrospecting) {
     ASSERT_FALSE(program.has_value());
     EXPECT_EQ(program.error(), ShaderSourceError{ShaderSourceError::LinkError{}});
     const std::vector<std::string> tail(fake.calls.end() - 3, fake.calls.end());
-    EXPECT_THAT(tail,
-                ElementsAre("LinkProgram(3)", "GetProgramiv(3, 35714, ptr)", "DeleteProgram(3)"));
+    EXPECT_THAT(tail, ElementsAre("LinkProgram(3)", "GetProgramiv(3, 35714, ptr)", "DeleteProgram(3)"));
     EXPECT_THAT(fake.calls, ::testing::Contains("DeleteShader(1)"));
     EXPECT_THAT(fake.calls, ::testing::Contains("DeleteShader(2)"));
 }
@@ -172,11 +158,7 @@ TEST(ShaderSource, StagesWithoutTextAreLeftOutAndTheLinkStatusDecides) {
     } cases[] = {
         {"empty builder that links", ShaderSource(), {}, 1, true},
         {"empty builder that does not link", ShaderSource(), {}, 1, false},
-        {"fragment only",
-         ShaderSource().attach(ShaderStage::Fragment, "f"),
-         {"CreateShader(35632)"},
-         2,
-         true},
+        {"fragment only", ShaderSource().attach(ShaderStage::Fragment, "f"), {"CreateShader(35632)"}, 2, true},
     };
     for (const auto& c : cases) {
         FakeGl fake;
@@ -193,12 +175,10 @@ TEST(ShaderSource, StagesWithoutTextAreLeftOutAndTheLinkStatusDecides) {
         }
         EXPECT_EQ(creates, c.creates) << c.what;
         const std::string program = std::to_string(c.program);
-        EXPECT_THAT(fake.calls, ::testing::Contains("BindAttribLocation(" + program +
-                                                    ", 4, \"a_ModelMatrix\")"))
+        EXPECT_THAT(fake.calls, ::testing::Contains("BindAttribLocation(" + program + ", 4, \"a_ModelMatrix\")"))
             << c.what;
         EXPECT_THAT(fake.calls, ::testing::Contains("LinkProgram(" + program + ")")) << c.what;
-        EXPECT_EQ(fake.calls.back(), "DeleteProgram(" + program + ")")
-            << c.what << ": nothing leaks";
+        EXPECT_EQ(fake.calls.back(), "DeleteProgram(" + program + ")") << c.what << ": nothing leaks";
     }
 }
 
@@ -223,8 +203,7 @@ TEST(ShaderSource, LinkRunsInsideItsSpanOnEveryWayOut) {
             linked = both_stages().link().has_value();
         }
         EXPECT_EQ(linked, compile_ok);
-        EXPECT_THAT(spans, ElementsAre("enter orvel::shader::shader link",
-                                               "exit orvel::shader::shader link"));
+        EXPECT_THAT(spans, ElementsAre("enter orvel::shader::shader link", "exit orvel::shader::shader link"));
     }
 }
 

@@ -31,9 +31,7 @@ struct Handle {
     unsigned value;
 };
 
-std::string describe(const Handle& handle) {
-    return orvel::text_form::Wrapper("Handle").field(handle.value).finish();
-}
+std::string describe(const Handle& handle) { return orvel::text_form::Wrapper("Handle").field(handle.value).finish(); }
 
 struct Holder {
     Handle handle;
@@ -56,39 +54,35 @@ namespace {
 using orvel::text_form::render;
 
 TEST(TextForm, GlInfoPrintsOneFieldPerLine) {
-    EXPECT_EQ(render(orvel::opengl::GlInfo{192, 32}),
-              "GlInfo {\n"
-              "    max_global_textures: 192,\n"
-              "    max_shader_textures: 32,\n"
-              "}");
+    EXPECT_EQ(render(orvel::opengl::GlInfo{192, 32}), "GlInfo {\n"
+                                                      "    max_global_textures: 192,\n"
+                                                      "    max_shader_textures: 32,\n"
+                                                      "}");
 }
 
 TEST(TextForm, NestingIndentsEachLevelByFourSpaces) {
     const sample::Holder holder{
-        {7},
-        {{"u_Albedo", sample::Kind::Vec4, 3}, {"u_Time", sample::Kind::Float, std::nullopt}},
-        {}};
-    EXPECT_EQ(render(holder),
-              "Holder {\n"
-              "    handle: Handle(\n"
-              "        7,\n"
-              "    ),\n"
-              "    entries: [\n"
-              "        Entry {\n"
-              "            name: \"u_Albedo\",\n"
-              "            kind: Vec4,\n"
-              "            location: Some(\n"
-              "                3,\n"
-              "            ),\n"
-              "        },\n"
-              "        Entry {\n"
-              "            name: \"u_Time\",\n"
-              "            kind: Float,\n"
-              "            location: None,\n"
-              "        },\n"
-              "    ],\n"
-              "    none: [],\n"
-              "}");
+        {7}, {{"u_Albedo", sample::Kind::Vec4, 3}, {"u_Time", sample::Kind::Float, std::nullopt}}, {}};
+    EXPECT_EQ(render(holder), "Holder {\n"
+                              "    handle: Handle(\n"
+                              "        7,\n"
+                              "    ),\n"
+                              "    entries: [\n"
+                              "        Entry {\n"
+                              "            name: \"u_Albedo\",\n"
+                              "            kind: Vec4,\n"
+                              "            location: Some(\n"
+                              "                3,\n"
+                              "            ),\n"
+                              "        },\n"
+                              "        Entry {\n"
+                              "            name: \"u_Time\",\n"
+                              "            kind: Float,\n"
+                              "            location: None,\n"
+                              "        },\n"
+                              "    ],\n"
+                              "    none: [],\n"
+                              "}");
 }
 
 TEST(TextForm, ScalarsAndStrings) {
@@ -103,8 +97,7 @@ TEST(TextForm, ScalarsAndStrings) {
         {"whole float keeps its point", render(1.0F), "1.0"},
         {"fraction", render(0.25), "0.25"},
         {"plain string", render(std::string("a_Position")), "\"a_Position\""},
-        {"escapes", render(std::string_view("q\"b\\n\nt\tr\rz\0", 12)),
-         "\"q\\\"b\\\\n\\nt\\tr\\rz\\0\""},
+        {"escapes", render(std::string_view("q\"b\\n\nt\tr\rz\0", 12)), "\"q\\\"b\\\\n\\nt\\tr\\rz\\0\""},
         {"control character", render(std::string("\x01")), "\"\\u{1}\""},
         {"list of ints", render(std::vector<int>{1, 2}), "[\n    1,\n    2,\n]"},
     };

@@ -1,6 +1,6 @@
-#include "texture/texture2d.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
+#include "texture/texture2d.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,8 +21,7 @@ using orvel::texture::TextureFilter;
 using ::testing::ElementsAre;
 
 ImageTexture rgb8(std::uint32_t width, std::uint32_t height) {
-    return {std::vector<std::uint8_t>(std::size_t{width} * height * 3, 0x7F), width, height,
-            PixelFormat::Rgb8};
+    return {std::vector<std::uint8_t>(std::size_t{width} * height * 3, 0x7F), width, height, PixelFormat::Rgb8};
 }
 
 TEST(PixelFormat, TableOfGlFormats) {
@@ -30,12 +29,9 @@ TEST(PixelFormat, TableOfGlFormats) {
         PixelFormat format;
         unsigned internal_format, format_token, type, components;
     } rows[] = {
-        {PixelFormat::Rgba8, 0x8058, 0x1908, 0x1401, 4},
-        {PixelFormat::Rgba32F, 0x8814, 0x1908, 0x1406, 4},
-        {PixelFormat::Rgb8, 0x8051, 0x1907, 0x1401, 3},
-        {PixelFormat::Rgb32F, 0x8815, 0x1907, 0x1406, 3},
-        {PixelFormat::R8, 0x8229, 0x1903, 0x1401, 1},
-        {PixelFormat::R16, 0x822A, 0x1903, 0x1403, 1},
+        {PixelFormat::Rgba8, 0x8058, 0x1908, 0x1401, 4}, {PixelFormat::Rgba32F, 0x8814, 0x1908, 0x1406, 4},
+        {PixelFormat::Rgb8, 0x8051, 0x1907, 0x1401, 3},  {PixelFormat::Rgb32F, 0x8815, 0x1907, 0x1406, 3},
+        {PixelFormat::R8, 0x8229, 0x1903, 0x1401, 1},    {PixelFormat::R16, 0x822A, 0x1903, 0x1403, 1},
     };
     static_assert(sizeof(PixelFormat) == 1);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -52,24 +48,20 @@ TEST(Texture2D, MipChainReachesOneByOne) {
     const struct {
         std::uint32_t width, height, levels;
     } rows[] = {
-        {1, 1, 1},     {0, 0, 1},     {3, 5, 3},        {128, 128, 8},
-        {1920, 1, 11}, {1, 1080, 11}, {4096, 4095, 13},
+        {1, 1, 1}, {0, 0, 1}, {3, 5, 3}, {128, 128, 8}, {1920, 1, 11}, {1, 1080, 11}, {4096, 4095, 13},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(orvel::texture::mip_levels(row.width, row.height), row.levels)
-            << row.width << "x" << row.height;
+        EXPECT_EQ(orvel::texture::mip_levels(row.width, row.height), row.levels) << row.width << "x" << row.height;
     }
 }
 
 TEST(Texture2D, FromDataUsesDirectStateAccessOnly) {
     FakeGl fake;
     const Texture2D texture = Texture2D::from_data(rgb8(3, 5));
-    EXPECT_THAT(
-        fake.calls,
-        ElementsAre("CreateTextures(3553, 1, ptr)", "TextureStorage2D(1, 3, 32849, 3, 5)",
-                    "TextureParameteri(1, 10241, 9987)", "TextureParameteri(1, 10240, 9729)",
-                    "PixelStorei(3317, 1)", "TextureSubImage2D(1, 0, 0, 0, 3, 5, 6407, 5121, ptr)",
-                    "GenerateTextureMipmap(1)"));
+    EXPECT_THAT(fake.calls, ElementsAre("CreateTextures(3553, 1, ptr)", "TextureStorage2D(1, 3, 32849, 3, 5)",
+                                        "TextureParameteri(1, 10241, 9987)", "TextureParameteri(1, 10240, 9729)",
+                                        "PixelStorei(3317, 1)", "TextureSubImage2D(1, 0, 0, 0, 3, 5, 6407, 5121, ptr)",
+                                        "GenerateTextureMipmap(1)"));
     EXPECT_EQ(texture.texture().id, 1U);
     EXPECT_EQ(texture.width(), 3U);
     EXPECT_EQ(texture.height(), 5U);
@@ -108,10 +100,8 @@ TEST(Texture2D, SetFilterRecordsAndAppliesBothFilters) {
     EXPECT_EQ(texture.filter(), TextureFilter::Nearest);
     texture.set_filter(TextureFilter::Linear);
     EXPECT_EQ(texture.filter(), TextureFilter::Linear);
-    EXPECT_THAT(
-        fake.calls,
-        ElementsAre("TextureParameteri(1, 10241, 9984)", "TextureParameteri(1, 10240, 9728)",
-                    "TextureParameteri(1, 10241, 9987)", "TextureParameteri(1, 10240, 9729)"));
+    EXPECT_THAT(fake.calls, ElementsAre("TextureParameteri(1, 10241, 9984)", "TextureParameteri(1, 10240, 9728)",
+                                        "TextureParameteri(1, 10241, 9987)", "TextureParameteri(1, 10240, 9729)"));
 }
 
 TEST(Texture2D, MovesHandOverTheNameAndEmptyTheSource) {
@@ -158,8 +148,7 @@ TEST(Texture2D, PixelsThatDoNotMatchTheImageAreFatal) {
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
-            (void)Texture2D::from_data(
-                {std::vector<std::uint8_t>(4), 0xFFFFFFFF, 0xFFFFFFFF, PixelFormat::Rgba8});
+            (void)Texture2D::from_data({std::vector<std::uint8_t>(4), 0xFFFFFFFF, 0xFFFFFFFF, PixelFormat::Rgba8});
         },
         message);
 }

@@ -23,9 +23,9 @@
 // clock, the real scene, and no window, audio or renderer.
 namespace {
 
+using orvel::main::frame_time_at;
 using orvel::main::FrameClock;
 using orvel::main::FrameTime;
-using orvel::main::frame_time_at;
 using orvel::main::RandomBits;
 using orvel::main::SeededBits;
 using orvel::main::Timeline;
@@ -98,11 +98,11 @@ public:
     }
 
     orvel::testing::FakeGl fake;
-    std::shared_ptr<const orvel::shader::LinkedProgram> program =
-        std::make_shared<const orvel::shader::LinkedProgram>(
-            orvel::shader::LinkedProgram::create(orvel::shader::Program(3)));
-    orvel::renderer::Renderable renderable{orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
-                                           std::make_shared<const orvel::shader::Material>(program)};
+    std::shared_ptr<const orvel::shader::LinkedProgram> program = std::make_shared<const orvel::shader::LinkedProgram>(
+        orvel::shader::LinkedProgram::create(orvel::shader::Program(3)));
+    orvel::renderer::Renderable renderable{
+        orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
+        std::make_shared<const orvel::shader::Material>(program)};
     Scene scene{orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F)};
     CountingBits bits;
     FrameClock clock;
@@ -115,7 +115,7 @@ float at_beat(float beat) { return (beat + 4.0F) * 60.0F / 128.0F; }
 
 Snapshot expected_for(float beat) {
     if (beat < 32.0F) return {2, 2, true};
-    if (beat < 64.0F) return {2, 8, true};      // F draws the row of seven
+    if (beat < 64.0F) return {2, 8, true};       // F draws the row of seven
     if (beat < 192.0F) return {17, 1089, false}; // sixteen rings and E
     return {1, 1, false};                        // E alone
 }
@@ -131,14 +131,17 @@ TEST(Timeline, SectionsFollowTheBeatAtSixtyAndAtTwoFramesPerSecond) {
     for (const auto [fps, start] : runs) {
         Show show;
         std::vector<std::int32_t> indices;
-        show.play(fps, 105.0F, [&](const FrameTime& time) {
-            const Snapshot now = show.snapshot();
-            // The section's structure from the first frame of a beat index
-            // on: a frame whose index reached an event has run it.
-            const float index_beat = static_cast<float>(time.beat_index);
-            EXPECT_EQ(now, expected_for(index_beat)) << fps << " fps at beat " << time.beat;
-            indices.push_back(time.beat_index);
-        }, start);
+        show.play(
+            fps, 105.0F,
+            [&](const FrameTime& time) {
+                const Snapshot now = show.snapshot();
+                // The section's structure from the first frame of a beat index
+                // on: a frame whose index reached an event has run it.
+                const float index_beat = static_cast<float>(time.beat_index);
+                EXPECT_EQ(now, expected_for(index_beat)) << fps << " fps at beat " << time.beat;
+                indices.push_back(time.beat_index);
+            },
+            start);
         if (fps == 2.0F) {
             for (const std::int32_t event : {32, 64, 192}) {
                 EXPECT_EQ(std::ranges::count(indices, event), 0) << "the slow run was meant to skip " << event;
@@ -171,7 +174,8 @@ TEST(Timeline, CameraDolliesThenJumpsLookingAtTheOrigin) {
                 }
             }
             const Vec3 forward = orvel::renderer::rotation_matrix(camera.rotation) * Vec3(0, 0, -1);
-            EXPECT_TRUE(orvel::testing::near(forward, glm::normalize(-camera.translation), 1e-4F)) << "beat " << time.beat;
+            EXPECT_TRUE(orvel::testing::near(forward, glm::normalize(-camera.translation), 1e-4F))
+                << "beat " << time.beat;
             if (time.beat_index != previous_index) {
                 EXPECT_NE(camera.translation, jump_at_previous_index) << "a new viewpoint on beat " << time.beat_index;
                 ++jumps_seen;
@@ -280,7 +284,8 @@ TEST(Timeline, OneFrameRunsTheEventsOfEveryIndexItPassedInOrder) {
              EXPECT_EQ(show.snapshot(), (Snapshot{1, 1, false}));
              // 193 to 195 jump again after the removal, inside the small cube.
              const Vec3 p = show.scene.camera().transform.translation;
-             EXPECT_TRUE(p.x < 5.0F && p.y < 5.0F && p.z < 5.0F && p != Vec3(0, 0, 5)) << p.x << " " << p.y << " " << p.z;
+             EXPECT_TRUE(p.x < 5.0F && p.y < 5.0F && p.z < 5.0F && p != Vec3(0, 0, 5))
+                 << p.x << " " << p.y << " " << p.z;
          }},
     };
     for (const Case& c : cases) {
@@ -329,7 +334,11 @@ TEST(RandomDraws, AreThe24HighBitsScaledIntoTheUnitInterval) {
     const struct {
         std::uint32_t bits;
         float expected;
-    } cases[] = {{0, 0.0F}, {0xFFU, 0.0F}, {0x100U, 1.0F / 16777216.0F}, {0x80000000U, 0.5F}, {0xFFFFFFFFU, 16777215.0F / 16777216.0F}};
+    } cases[] = {{0, 0.0F},
+                 {0xFFU, 0.0F},
+                 {0x100U, 1.0F / 16777216.0F},
+                 {0x80000000U, 0.5F},
+                 {0xFFFFFFFFU, 16777215.0F / 16777216.0F}};
     for (const auto& c : cases) {
         Fixed fixed(c.bits);
         EXPECT_EQ(orvel::main::unit_draw(fixed), c.expected) << std::hex << c.bits;

@@ -61,8 +61,11 @@ TEST(Transform, MatrixMapsPointsAndAxes) {
         {"scale, rotate, translate", make(z90, {1, 2, 3}, {2, 3, 4}), {1, 1, 1}, true, {1 - 3, 2 + 2, 3 + 4}},
         // The quaternion is used as stored: (1, 0, 0, 1) is not normalised, so
         // the Y axis goes to (0, 1 - 2, 2) instead of (0, 0, 1).
-        {"non-unit quaternion is not normalised", make(quat_xyzw(1, 0, 0, 1), {0, 0, 0}, Vec3(1)), {0, 1, 0},
-         false, {0, -1, 2}},
+        {"non-unit quaternion is not normalised",
+         make(quat_xyzw(1, 0, 0, 1), {0, 0, 0}, Vec3(1)),
+         {0, 1, 0},
+         false,
+         {0, -1, 2}},
     };
     for (const auto& c : cases) {
         const Mat4 m = c.transform.matrix();

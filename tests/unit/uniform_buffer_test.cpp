@@ -1,5 +1,5 @@
-#include "opengl/uniform_buffer.hpp"
 #include "core/trace.hpp"
+#include "opengl/uniform_buffer.hpp"
 #include "support/fake_gl.hpp"
 #include "support/span_log.hpp"
 
@@ -42,7 +42,6 @@ struct Owning {
 static_assert(!orvel::opengl::Std140Block<Unpadded>, "std140 blocks are multiples of 16 bytes");
 static_assert(!orvel::opengl::Std140Block<Owning>, "only plain data is copied byte for byte");
 
-
 Block block_filled_with(float value) {
     Block block{};
     block.view.fill(value);
@@ -60,9 +59,8 @@ TEST(UniformBuffer, CreationSpecifiesTheStoreOnceAndBindsPointZero) {
     FakeGl fake;
     fake.next_name = 5;
     const UniformBuffer<Block> uniforms;
-    EXPECT_THAT(fake.calls,
-                ElementsAre("GenBuffers(1, ptr)", "BindBuffer(35345, 5)",
-                            "BufferData(35345, 240, null, 35048)", "BindBufferBase(35345, 0, 5)"));
+    EXPECT_THAT(fake.calls, ElementsAre("GenBuffers(1, ptr)", "BindBuffer(35345, 5)",
+                                        "BufferData(35345, 240, null, 35048)", "BindBufferBase(35345, 0, 5)"));
     EXPECT_EQ(uniforms.buffer().size(), 240U);
     EXPECT_EQ(uniforms.buffer().usage(), orvel::opengl::BufferUsage::DynamicDraw);
 }
@@ -80,16 +78,14 @@ TEST(UniformBuffer, EachWriteReplacesTheWholeRecordInsideASpan) {
         uniforms.write(second);
     }
 
-    EXPECT_THAT(fake.calls,
-                ElementsAre("BindBuffer(35345, 1)", "BufferSubData(35345, 0, 240, ptr)",
-                            "BindBuffer(35345, 1)", "BufferSubData(35345, 0, 240, ptr)"));
+    EXPECT_THAT(fake.calls, ElementsAre("BindBuffer(35345, 1)", "BufferSubData(35345, 0, 240, ptr)",
+                                        "BindBuffer(35345, 1)", "BufferSubData(35345, 0, 240, ptr)"));
     ASSERT_EQ(fake.buffer_sub_data.size(), 2U);
     EXPECT_EQ(fake.buffer_sub_data[1], bytes_of(second));
     EXPECT_EQ(uniforms.buffer().size(), 240U);
-    EXPECT_THAT(spans, ElementsAre("enter orvel::opengl::uniform_buffer write",
-                                           "exit orvel::opengl::uniform_buffer write",
-                                           "enter orvel::opengl::uniform_buffer write",
-                                           "exit orvel::opengl::uniform_buffer write"));
+    EXPECT_THAT(spans,
+                ElementsAre("enter orvel::opengl::uniform_buffer write", "exit orvel::opengl::uniform_buffer write",
+                            "enter orvel::opengl::uniform_buffer write", "exit orvel::opengl::uniform_buffer write"));
 }
 
 TEST(UniformBuffer, DestructionDeletesItsBuffer) {

@@ -28,15 +28,12 @@ TEST(VertexLayout, FloatVertexFeedsTheFourPerVertexInputs) {
     const auto layout = orvel::mesh::Vertex::layout();
     EXPECT_EQ(layout.stride, 48U);
     EXPECT_THAT(layout.attributes,
-                ElementsAre(AttributeSlot{0, AttribInput::Position},
-                            AttributeSlot{12, AttribInput::Normal},
-                            AttributeSlot{24, AttribInput::Texcoord0},
-                            AttributeSlot{32, AttribInput::Color}));
+                ElementsAre(AttributeSlot{0, AttribInput::Position}, AttributeSlot{12, AttribInput::Normal},
+                            AttributeSlot{24, AttribInput::Texcoord0}, AttributeSlot{32, AttribInput::Color}));
     EXPECT_EQ(orvel::mesh::float_count(layout), 12U);
 
     EXPECT_EQ(orvel::mesh::instance_layout.stride, 64U);
-    EXPECT_THAT(orvel::mesh::instance_layout.attributes,
-                ElementsAre(AttributeSlot{0, AttribInput::ModelMatrix}));
+    EXPECT_THAT(orvel::mesh::instance_layout.attributes, ElementsAre(AttributeSlot{0, AttribInput::ModelMatrix}));
     EXPECT_EQ(orvel::mesh::float_count(orvel::mesh::instance_layout), 16U);
 }
 
@@ -70,22 +67,23 @@ TEST(VertexArrayObjectBuilder, OptionalPartsAndSeveralBindings) {
         bool instance_list;
         std::vector<std::string> expected_after_bind;
     } cases[] = {
-        {"no index buffer and no instance list", false, false,
-         {"BindBuffer(34962, 1)", "VertexAttribPointer(3, 4, 5126, 0, 20, 4)",
-          "EnableVertexAttribArray(3)", "BindBuffer(34962, 2)",
-          "VertexAttribPointer(4, 4, 5126, 0, 64, 0)", "EnableVertexAttribArray(4)",
+        {"no index buffer and no instance list",
+         false,
+         false,
+         {"BindBuffer(34962, 1)", "VertexAttribPointer(3, 4, 5126, 0, 20, 4)", "EnableVertexAttribArray(3)",
+          "BindBuffer(34962, 2)", "VertexAttribPointer(4, 4, 5126, 0, 64, 0)", "EnableVertexAttribArray(4)",
           "VertexAttribPointer(5, 4, 5126, 0, 64, 16)", "EnableVertexAttribArray(5)",
           "VertexAttribPointer(6, 4, 5126, 0, 64, 32)", "EnableVertexAttribArray(6)",
-          "VertexAttribPointer(7, 4, 5126, 0, 64, 48)", "EnableVertexAttribArray(7)",
+          "VertexAttribPointer(7, 4, 5126, 0, 64, 48)", "EnableVertexAttribArray(7)", "BindVertexArray(0)"}},
+        {"an empty instance list still sets the divisor",
+         true,
+         true,
+         {"BindBuffer(34963, 3)", "BindBuffer(34962, 1)", "VertexAttribPointer(3, 4, 5126, 0, 20, 4)",
+          "EnableVertexAttribArray(3)", "BindBuffer(34962, 2)", "VertexAttribPointer(4, 4, 5126, 0, 64, 0)",
+          "EnableVertexAttribArray(4)", "VertexAttribPointer(5, 4, 5126, 0, 64, 16)", "EnableVertexAttribArray(5)",
+          "VertexAttribPointer(6, 4, 5126, 0, 64, 32)", "EnableVertexAttribArray(6)",
+          "VertexAttribPointer(7, 4, 5126, 0, 64, 48)", "EnableVertexAttribArray(7)", "VertexBindingDivisor(15, 1)",
           "BindVertexArray(0)"}},
-        {"an empty instance list still sets the divisor", true, true,
-         {"BindBuffer(34963, 3)", "BindBuffer(34962, 1)",
-          "VertexAttribPointer(3, 4, 5126, 0, 20, 4)", "EnableVertexAttribArray(3)",
-          "BindBuffer(34962, 2)", "VertexAttribPointer(4, 4, 5126, 0, 64, 0)",
-          "EnableVertexAttribArray(4)", "VertexAttribPointer(5, 4, 5126, 0, 64, 16)",
-          "EnableVertexAttribArray(5)", "VertexAttribPointer(6, 4, 5126, 0, 64, 32)",
-          "EnableVertexAttribArray(6)", "VertexAttribPointer(7, 4, 5126, 0, 64, 48)",
-          "EnableVertexAttribArray(7)", "VertexBindingDivisor(15, 1)", "BindVertexArray(0)"}},
     };
     for (const auto& c : cases) {
         FakeGl fake;

@@ -41,10 +41,8 @@ TEST_F(WindowTest, CreatesFullscreenCoreContextWindowInOrder) {
     }
     EXPECT_THAT(glfw_.calls,
                 ElementsAre("init()", "window_hint(0x22008, 0x32001)", "window_hint(0x22002, 0x4)",
-                            "window_hint(0x22003, 0x6)", "window_hint(0x20005, 0x0)",
-                            "get_primary_monitor()",
-                            "create_window(1920, 1080, \"Orvel\", primary, null)",
-                            "make_context_current(window)",
+                            "window_hint(0x22003, 0x6)", "window_hint(0x20005, 0x0)", "get_primary_monitor()",
+                            "create_window(1920, 1080, \"Orvel\", primary, null)", "make_context_current(window)",
                             // The window goes first; its GLFW reference last of all.
                             "destroy_window(window)", "terminate()"));
 }
@@ -147,7 +145,7 @@ TEST(Glfw, TerminatesWhenTheLastHandleGoes) {
     copy.reset();
     EXPECT_EQ(Glfw::live_handles(), 1U);
     EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "terminate()"), 0);
-    moved = Glfw(moved);  // self-replacement keeps the count
+    moved = Glfw(moved); // self-replacement keeps the count
     EXPECT_EQ(Glfw::live_handles(), 1U);
     { const Glfw gone = std::move(moved); }
     EXPECT_EQ(Glfw::live_handles(), 0U);

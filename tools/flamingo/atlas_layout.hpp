@@ -56,6 +56,6 @@ inline constexpr Region tail_sides{16, 68, 31, 79};
 inline constexpr Region leg_caps{16, 80, 19, 83};
 inline constexpr Region foot_caps{20, 80, 23, 83};
 
-}  // namespace atlas
+} // namespace atlas
 
-}  // namespace flamingo
+} // namespace flamingo

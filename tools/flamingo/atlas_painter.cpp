@@ -10,23 +10,18 @@ namespace flamingo {
 
 namespace {
 
-std::uint8_t channel(double v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
+std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
-Rgb shade(Rgb c, int delta) {
-    return {channel(c.r + delta), channel(c.g + delta), channel(c.b + delta)};
-}
+Rgb shade(Rgb c, int delta) { return {channel(c.r + delta), channel(c.g + delta), channel(c.b + delta)}; }
 
 Rgb mix(Rgb a, Rgb b, double f) {
-    return {channel(a.r + (b.r - a.r) * f), channel(a.g + (b.g - a.g) * f),
-            channel(a.b + (b.b - a.b) * f)};
+    return {channel(a.r + (b.r - a.r) * f), channel(a.g + (b.g - a.g) * f), channel(a.b + (b.b - a.b) * f)};
 }
 
 // Integer hash so the fleck is the same on every machine and every run.
 std::uint32_t hash(int column, int row, std::uint32_t salt) {
-    std::uint32_t h = static_cast<std::uint32_t>(column) * 0x8da6b343u ^
-                      static_cast<std::uint32_t>(row) * 0xd8163841u ^ salt * 0xcb1ab31fu;
+    std::uint32_t h = static_cast<std::uint32_t>(column) * 0x8da6b343u ^ static_cast<std::uint32_t>(row) * 0xd8163841u ^
+                      salt * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -46,13 +41,9 @@ void fill(Image& image, Region r, Paint paint) {
     }
 }
 
-int sector_of(double s, int sectors) {
-    return std::min(static_cast<int>(s * sectors), sectors - 1);
-}
+int sector_of(double s, int sectors) { return std::min(static_cast<int>(s * sectors), sectors - 1); }
 
-double within_sector(double s, int sectors) {
-    return s * sectors - sector_of(s, sectors);
-}
+double within_sector(double s, int sectors) { return s * sectors - sector_of(s, sectors); }
 
 constexpr Rgb pale_pink{236, 170, 198};
 constexpr Rgb coral{234, 108, 136};
@@ -107,7 +98,7 @@ Rgb head_texel(double s, double t, int column, int row) {
     double const across = within_sector(s, 4);
     Rgb ground = shade(plumage_pink, 6);
     if (t > 0.82) {
-        ground = mix(ground, beak_pale, (t - 0.82) / 0.18 * 0.8);  // bare face by the beak
+        ground = mix(ground, beak_pale, (t - 0.82) / 0.18 * 0.8); // bare face by the beak
     }
     if (sector == 1 || sector == 3) {
         double const eye_across = sector == 1 ? 0.34 : 0.66;
@@ -186,7 +177,7 @@ Rgb foot_texel(double s, double t, int, int) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 Image paint_atlas() {
     Image image{atlas_size, atlas_size};
@@ -198,17 +189,13 @@ Image paint_atlas() {
     fill(image, atlas::wing_sides, wing_texel);
     fill(image, atlas::tail_sides, tail_texel);
     Rgb const knee_colour = mix(leg_top, leg_bottom, 0.45);
-    fill(image, atlas::upper_leg_sides, [&](double, double t, int, int row) {
-        return leg_texel(leg_top, knee_colour, t, row, true);
-    });
-    fill(image, atlas::lower_leg_sides, [&](double, double t, int, int row) {
-        return leg_texel(knee_colour, leg_bottom, t, row, false);
-    });
+    fill(image, atlas::upper_leg_sides,
+         [&](double, double t, int, int row) { return leg_texel(leg_top, knee_colour, t, row, true); });
+    fill(image, atlas::lower_leg_sides,
+         [&](double, double t, int, int row) { return leg_texel(knee_colour, leg_bottom, t, row, false); });
     fill(image, atlas::foot_sides, foot_texel);
 
-    auto const solid = [&](Region r, Rgb c) {
-        fill(image, r, [c](double, double, int, int) { return c; });
-    };
+    auto const solid = [&](Region r, Rgb c) { fill(image, r, [c](double, double, int, int) { return c; }); };
     solid(atlas::body_caps, plumage_pink);
     solid(atlas::neck_caps, plumage_pink);
     solid(atlas::head_caps, shade(plumage_pink, 6));
@@ -221,4 +208,4 @@ Image paint_atlas() {
     return image;
 }
 
-}  // namespace flamingo
+} // namespace flamingo

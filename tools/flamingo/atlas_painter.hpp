@@ -12,4 +12,4 @@ inline constexpr Rgb plumage_pink{220, 126, 168};
 
 Image paint_atlas();
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -62,7 +62,7 @@ Part neck() {
     return make_prism(tube_name, rings, 8, {atlas::neck_sides, atlas::neck_caps});
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Part> build_flamingo() {
     std::vector<Part> parts;
@@ -72,13 +72,11 @@ std::vector<Part> build_flamingo() {
     // Head and beak. The head's side hint is -x so that its "up" is +y;
     // the painter relies on that to put the eye on the upper half.
     Vec3 const minus_x{-1.0, 0.0, 0.0};
-    parts.push_back(make_box(box_name, {0.0, 1.25, -1.02}, {0.0, 1.24, -1.38}, minus_x,
-                             {0.08, 0.12}, {0.068, 0.095}, {atlas::head_sides, atlas::head_caps}));
-    parts.push_back(make_box(box_name, {0.0, 1.22, -1.34}, {0.0, 1.16, -1.61}, minus_x,
-                             {0.048, 0.062}, {0.038, 0.046},
+    parts.push_back(make_box(box_name, {0.0, 1.25, -1.02}, {0.0, 1.24, -1.38}, minus_x, {0.08, 0.12}, {0.068, 0.095},
+                             {atlas::head_sides, atlas::head_caps}));
+    parts.push_back(make_box(box_name, {0.0, 1.22, -1.34}, {0.0, 1.16, -1.61}, minus_x, {0.048, 0.062}, {0.038, 0.046},
                              {atlas::beak_base_sides, atlas::beak_base_caps}));
-    parts.push_back(make_box(box_name, {0.0, 1.18, -1.58}, {0.0, 0.94, -1.91}, minus_x,
-                             {0.038, 0.046}, {0.012, 0.014},
+    parts.push_back(make_box(box_name, {0.0, 1.18, -1.58}, {0.0, 0.94, -1.91}, minus_x, {0.038, 0.046}, {0.012, 0.014},
                              {atlas::beak_tip_sides, atlas::beak_tip_caps}));
 
     // Wings folded along the upper flanks, leaning in with the body's
@@ -89,8 +87,8 @@ std::vector<Part> build_flamingo() {
                                  {atlas::wing_sides, atlas::wing_caps}));
     }
 
-    parts.push_back(make_box(box_name, {0.0, 0.12, 0.76}, {0.0, 0.22, 1.15}, x_axis,
-                             {0.12, 0.06}, {0.07, 0.025}, {atlas::tail_sides, atlas::tail_caps}));
+    parts.push_back(make_box(box_name, {0.0, 0.12, 0.76}, {0.0, 0.22, 1.15}, x_axis, {0.12, 0.06}, {0.07, 0.025},
+                             {atlas::tail_sides, atlas::tail_caps}));
 
     // Legs: the right one straight under the body, the left one lifted
     // with its joint bent backwards, the way a walking flamingo holds it.
@@ -101,23 +99,19 @@ std::vector<Part> build_flamingo() {
     Vec3 const right_hip{-0.12, -0.18, 0.10};
     Vec3 const right_knee{-0.12, -1.08, 0.08};
     Vec3 const right_ankle{-0.12, -1.96, 0.06};
-    parts.push_back(make_box(box_name, right_hip, right_knee, x_axis, {0.032, 0.032},
-                             {0.024, 0.024}, upper_leg));
-    parts.push_back(make_box(box_name, right_knee, right_ankle, x_axis, {0.024, 0.024},
-                             {0.02, 0.02}, lower_leg));
-    parts.push_back(make_box(box_name, {-0.12, -1.97, 0.10}, {-0.12, -1.97, -0.18}, x_axis,
-                             {0.03, 0.03}, {0.075, 0.03}, foot));
+    parts.push_back(make_box(box_name, right_hip, right_knee, x_axis, {0.032, 0.032}, {0.024, 0.024}, upper_leg));
+    parts.push_back(make_box(box_name, right_knee, right_ankle, x_axis, {0.024, 0.024}, {0.02, 0.02}, lower_leg));
+    parts.push_back(
+        make_box(box_name, {-0.12, -1.97, 0.10}, {-0.12, -1.97, -0.18}, x_axis, {0.03, 0.03}, {0.075, 0.03}, foot));
 
     Vec3 const left_hip{0.12, -0.18, 0.10};
     Vec3 const left_knee{0.12, -1.02, -0.10};
     Vec3 const left_ankle{0.12, -1.46, 0.42};
-    parts.push_back(make_box(box_name, left_hip, left_knee, x_axis, {0.032, 0.032},
-                             {0.024, 0.024}, upper_leg));
-    parts.push_back(make_box(box_name, left_knee, left_ankle, x_axis, {0.024, 0.024},
-                             {0.02, 0.02}, lower_leg));
-    parts.push_back(make_box(box_name, {0.12, -1.44, 0.40}, {0.12, -1.64, 0.60}, x_axis,
-                             {0.03, 0.03}, {0.06, 0.022}, foot));
+    parts.push_back(make_box(box_name, left_hip, left_knee, x_axis, {0.032, 0.032}, {0.024, 0.024}, upper_leg));
+    parts.push_back(make_box(box_name, left_knee, left_ankle, x_axis, {0.024, 0.024}, {0.02, 0.02}, lower_leg));
+    parts.push_back(
+        make_box(box_name, {0.12, -1.44, 0.40}, {0.12, -1.64, 0.60}, x_axis, {0.03, 0.03}, {0.06, 0.022}, foot));
     return parts;
 }
 
-}  // namespace flamingo
+} // namespace flamingo

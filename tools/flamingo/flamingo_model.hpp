@@ -11,4 +11,4 @@ namespace flamingo {
 
 std::vector<Part> build_flamingo();
 
-}  // namespace flamingo
+} // namespace flamingo

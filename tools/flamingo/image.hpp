@@ -26,8 +26,7 @@ public:
 
     void set_opaque(int column, int row, Rgb c) {
         std::size_t const at =
-            (static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
-             static_cast<std::size_t>(column)) * 4;
+            (static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(column)) * 4;
         rgba_[at] = c.r;
         rgba_[at + 1] = c.g;
         rgba_[at + 2] = c.b;
@@ -40,4 +39,4 @@ private:
     std::vector<std::uint8_t> rgba_;
 };
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -31,7 +31,7 @@ void write_file(char const* path, void const* data, std::size_t size) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

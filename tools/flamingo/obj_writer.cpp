@@ -21,16 +21,15 @@ void append_number(std::string& out, double value) {
         rounded = 0.0;
     }
     std::array<char, 64> buffer{};
-    auto const [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
-                                            std::chars_format::fixed, 6);
+    auto const [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded, std::chars_format::fixed, 6);
     if (error != std::errc{}) {
         throw std::runtime_error("number does not fit");
     }
     out.append(buffer.data(), end);
 }
 
-void append_numbers(std::string& out, std::string_view keyword,
-                    std::initializer_list<double> values) {
+void append_numbers(std::string& out, std::string_view keyword, std::initializer_list<double> values) {
     out += keyword;
     for (double const v : values) {
         out += ' ';
@@ -39,10 +38,9 @@ void append_numbers(std::string& out, std::string_view keyword,
     out += '\n';
 }
 
-}  // namespace
+} // namespace
 
-std::string write_obj(std::span<Part const> parts, std::string_view generator_name,
-                      std::string_view material_name) {
+std::string write_obj(std::span<Part const> parts, std::string_view generator_name, std::string_view material_name) {
     std::string out;
     out += "# ";
     out += generator_name;
@@ -88,9 +86,9 @@ std::string write_obj(std::span<Part const> parts, std::string_view generator_na
         normals_before += part.quads.size();
     }
     if (!out.empty() && out.back() == '\n') {
-        out.pop_back();  // the last face line ends the text without a line feed
+        out.pop_back(); // the last face line ends the text without a line feed
     }
     return out;
 }
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -12,7 +12,6 @@
 
 namespace flamingo {
 
-std::string write_obj(std::span<Part const> parts, std::string_view generator_name,
-                      std::string_view material_name);
+std::string write_obj(std::span<Part const> parts, std::string_view generator_name, std::string_view material_name);
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -13,7 +13,7 @@
 namespace flamingo {
 
 struct Quad {
-    std::array<std::size_t, 4> corners;  // indices into Part::positions, CCW from outside
+    std::array<std::size_t, 4> corners; // indices into Part::positions, CCW from outside
     std::array<Vec2, 4> texcoords;
     Vec3 normal;
 };
@@ -24,4 +24,4 @@ struct Part {
     std::vector<Quad> quads;
 };
 
-}  // namespace flamingo
+} // namespace flamingo

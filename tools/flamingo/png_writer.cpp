@@ -21,7 +21,7 @@ void check(int status, char const* what) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> encode_png(Image const& image) {
     std::unique_ptr<spng_ctx, ContextDeleter> const ctx{spng_ctx_new(SPNG_CTX_ENCODER)};
@@ -39,8 +39,7 @@ std::vector<std::uint8_t> encode_png(Image const& image) {
     check(spng_set_ihdr(ctx.get(), &ihdr), "spng_set_ihdr");
 
     auto const& pixels = image.rgba();
-    check(spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG,
-                            SPNG_ENCODE_FINALIZE),
+    check(spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
           "spng_encode_image");
 
     std::size_t size = 0;
@@ -52,4 +51,4 @@ std::vector<std::uint8_t> encode_png(Image const& image) {
     return {bytes, bytes + size};
 }
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -11,4 +11,4 @@ namespace flamingo {
 
 std::vector<std::uint8_t> encode_png(Image const& image);
 
-}  // namespace flamingo
+} // namespace flamingo

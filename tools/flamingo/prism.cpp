@@ -30,7 +30,7 @@ std::vector<std::array<std::size_t, 4>> cap_quads(int sides) {
     return {{0, 1, 2, 3}, {0, 3, 4, 7}, {4, 5, 6, 7}};
 }
 
-}  // namespace
+} // namespace
 
 Part make_prism(std::string object_name, std::span<Ring const> rings, int sides, Skin skin) {
     if ((sides != 4 && sides != 8) || rings.size() < 2) {
@@ -41,7 +41,7 @@ Part make_prism(std::string object_name, std::span<Ring const> rings, int sides,
     // Corners sit between the flats, so the flats face the ring's axes.
     double const flat = std::cos(step / 2.0);
 
-    std::vector<Vec2> ring_shape;  // corner k on a unit-apothem ring
+    std::vector<Vec2> ring_shape; // corner k on a unit-apothem ring
     for (std::size_t k = 0; k < n; ++k) {
         double const angle = step / 2.0 + step * static_cast<double>(k);
         ring_shape.push_back({std::cos(angle) / flat, std::sin(angle) / flat});
@@ -51,10 +51,9 @@ Part make_prism(std::string object_name, std::span<Ring const> rings, int sides,
     for (Ring const& ring : rings) {
         Vec3 const along = normalize(ring.along);
         Vec3 const side = normalize(ring.side_hint - along * dot(ring.side_hint, along));
-        Vec3 const up = cross(along, side);  // side x up = along: CCW seen along `along`
+        Vec3 const up = cross(along, side); // side x up = along: CCW seen along `along`
         for (Vec2 const c : ring_shape) {
-            part.positions.push_back(ring.centre + side * (c.u * ring.half_side) +
-                                     up * (c.v * ring.half_up));
+            part.positions.push_back(ring.centre + side * (c.u * ring.half_side) + up * (c.v * ring.half_up));
         }
     }
 
@@ -75,8 +74,8 @@ Part make_prism(std::string object_name, std::span<Ring const> rings, int sides,
             double const t0 = static_cast<double>(i) / segments;
             double const t1 = static_cast<double>(i + 1) / segments;
             add_quad({i * n + k, i * n + k1, (i + 1) * n + k1, (i + 1) * n + k},
-                     {region_uv(skin.sides, s0, t0), region_uv(skin.sides, s1, t0),
-                      region_uv(skin.sides, s1, t1), region_uv(skin.sides, s0, t1)});
+                     {region_uv(skin.sides, s0, t0), region_uv(skin.sides, s1, t0), region_uv(skin.sides, s1, t1),
+                      region_uv(skin.sides, s0, t1)});
         }
     }
 
@@ -96,12 +95,12 @@ Part make_prism(std::string object_name, std::span<Ring const> rings, int sides,
     return part;
 }
 
-Part make_box(std::string object_name, Vec3 from, Vec3 to, Vec3 side_hint, HalfSize at_from,
-              HalfSize at_to, Skin skin) {
+Part make_box(std::string object_name, Vec3 from, Vec3 to, Vec3 side_hint, HalfSize at_from, HalfSize at_to,
+              Skin skin) {
     Vec3 const along = to - from;
     std::array<Ring, 2> const rings{Ring{from, along, side_hint, at_from.side, at_from.up},
                                     Ring{to, along, side_hint, at_to.side, at_to.up}};
     return make_prism(std::move(object_name), rings, 4, skin);
 }
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -33,7 +33,6 @@ struct HalfSize {
 };
 
 // A box, possibly tapered, from the centre of one end to the other.
-Part make_box(std::string object_name, Vec3 from, Vec3 to, Vec3 side_hint, HalfSize at_from,
-              HalfSize at_to, Skin skin);
+Part make_box(std::string object_name, Vec3 from, Vec3 to, Vec3 side_hint, HalfSize at_from, HalfSize at_to, Skin skin);
 
-}  // namespace flamingo
+} // namespace flamingo

@@ -9,11 +9,11 @@
 namespace musicgen {
 
 struct DelaySettings {
-  std::size_t delay_frames;
-  double feedback;
-  double tone_hz;  // low-pass inside the loop
+    std::size_t delay_frames;
+    double feedback;
+    double tone_hz; // low-pass inside the loop
 };
 
 Stereo render_ping_pong(const Stereo& send, const DelaySettings& settings);
 
-}  // namespace musicgen
+} // namespace musicgen

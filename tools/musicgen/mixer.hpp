@@ -7,10 +7,10 @@
 namespace musicgen {
 
 struct MixReport {
-  double peak;            // linear, after limiting
-  double limiter_db;      // deepest gain reduction
+    double peak;       // linear, after limiting
+    double limiter_db; // deepest gain reduction
 };
 
 Stereo render_track(MixReport& report);
 
-}  // namespace musicgen
+} // namespace musicgen

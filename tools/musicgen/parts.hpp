@@ -16,10 +16,10 @@ Stereo render_kicks(const std::vector<std::size_t>& onsets);
 Stereo render_count_in();
 Stereo render_hats();
 Stereo render_claps();
-Stereo render_transitions();  // crashes and risers
+Stereo render_transitions(); // crashes and risers
 Stereo render_bass_line();
-Stereo render_pads();         // already filtered by the cutoff automation
+Stereo render_pads(); // already filtered by the cutoff automation
 Stereo render_stabs();
 Stereo render_lead_line();
 
-}  // namespace musicgen
+} // namespace musicgen

@@ -7,11 +7,11 @@
 namespace musicgen {
 
 struct ReverbSettings {
-  double feedback;    // comb feedback, sets decay time
-  double damping;     // 0..1, high-frequency loss per pass
-  double predelay_s;
+    double feedback; // comb feedback, sets decay time
+    double damping;  // 0..1, high-frequency loss per pass
+    double predelay_s;
 };
 
 Stereo render_reverb(const Stereo& send, const ReverbSettings& settings);
 
-}  // namespace musicgen
+} // namespace musicgen

@@ -9,10 +9,10 @@
 namespace musicgen {
 
 struct NoteOn {
-  std::size_t start;  // sample
-  double gate;        // seconds the key is held
-  double midi;
-  double gain;
+    std::size_t start; // sample
+    double gate;       // seconds the key is held
+    double midi;
+    double gain;
 };
 
 // Saw plus sine sub through a plucked low-pass; `brightness` is the filter
@@ -29,4 +29,4 @@ void render_stab(Stereo& out, const NoteOn& note, double pan, std::uint64_t seed
 // Saw/square lead with delayed vibrato.
 void render_lead(Stereo& out, const NoteOn& note);
 
-}  // namespace musicgen
+} // namespace musicgen

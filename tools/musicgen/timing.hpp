@@ -21,28 +21,20 @@ inline constexpr std::size_t kBeatZeroSample = 4 * kBeatSamples;
 inline constexpr std::size_t kTotalSamples = 5'131'200;
 
 inline std::size_t beat_to_sample(double beat) {
-  const double s = static_cast<double>(kBeatZeroSample) +
-                   beat * static_cast<double>(kBeatSamples);
-  return static_cast<std::size_t>(std::llround(s));
+    const double s = static_cast<double>(kBeatZeroSample) + beat * static_cast<double>(kBeatSamples);
+    return static_cast<std::size_t>(std::llround(s));
 }
 
 inline double sample_to_beat(std::size_t n) {
-  return (static_cast<double>(n) - static_cast<double>(kBeatZeroSample)) /
-         static_cast<double>(kBeatSamples);
+    return (static_cast<double>(n) - static_cast<double>(kBeatZeroSample)) / static_cast<double>(kBeatSamples);
 }
 
 inline double beats_to_seconds(double beats) { return beats * kBeatSeconds; }
 
-inline double frame_seconds(std::size_t i) {
-  return static_cast<double>(i) / kRate;
-}
+inline double frame_seconds(std::size_t i) { return static_cast<double>(i) / kRate; }
 
-inline std::size_t seconds_to_frames(double s) {
-  return static_cast<std::size_t>(std::ceil(s * kRate));
-}
+inline std::size_t seconds_to_frames(double s) { return static_cast<std::size_t>(std::ceil(s * kRate)); }
 
-inline double midi_to_hz(double note) {
-  return 440.0 * std::exp2((note - 69.0) / 12.0);
-}
+inline double midi_to_hz(double note) { return 440.0 * std::exp2((note - 69.0) / 12.0); }
 
-}  // namespace musicgen
+} // namespace musicgen

@@ -10,12 +10,11 @@
 namespace musicgen {
 
 struct EncodeSettings {
-  float quality;  // libvorbisenc VBR quality, -0.1 .. 1.0
-  int serial;
+    float quality; // libvorbisenc VBR quality, -0.1 .. 1.0
+    int serial;
 };
 
 // Returns the number of bytes written; throws std::runtime_error on failure.
-std::size_t write_ogg_vorbis(const std::string& path, const Stereo& audio,
-                             const EncodeSettings& settings);
+std::size_t write_ogg_vorbis(const std::string& path, const Stereo& audio, const EncodeSettings& settings);
 
-}  // namespace musicgen
+} // namespace musicgen
