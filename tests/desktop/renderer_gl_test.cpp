@@ -5,6 +5,7 @@
 #include "renderer/math.hpp"
 #include "support/gl_context.hpp"
 #include "support/offscreen.hpp"
+#include "support/test_gl.hpp"
 
 #include <GLFW/glfw3.h>
 #include <gmock/gmock.h>
@@ -107,20 +108,12 @@ std::vector<Record> as_records(std::span<const Mat4> matrices) {
     return records;
 }
 
-// The first `count` records of the renderer's GPU instance store. Reading a
-// buffer back is the test's business, not the program's, so the call is
-// looked up here.
+// The first `count` records of the renderer's GPU instance store.
 std::vector<Record> gpu_records(const orvel::renderer::Renderer& renderer, std::size_t count) {
-    using GetNamedBufferSubData =
-        void (*)(orvel::opengl::GLuint, orvel::opengl::GLintptr, orvel::opengl::GLsizeiptr, void*);
-    const auto read = reinterpret_cast<GetNamedBufferSubData>(glfwGetProcAddress("glGetNamedBufferSubData"));
     std::vector<Record> records(count, Record{});
-    if (read == nullptr) {
-        ADD_FAILURE() << "glGetNamedBufferSubData is missing";
-        return records;
-    }
-    read(renderer.instance_buffer().buffer().id(), 0, static_cast<orvel::opengl::GLsizeiptr>(count * sizeof(Record)),
-         records.data());
+    orvel::testing::test_gl().GetNamedBufferSubData(renderer.instance_buffer().buffer().id(), 0,
+                                                    static_cast<orvel::opengl::GLsizeiptr>(count * sizeof(Record)),
+                                                    records.data());
     return records;
 }
 
