@@ -24,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using orvel::testing::ChildProcess;
 using orvel::testing::Rgb;
+using orvel::testing::scratch_path;
 using orvel::testing::ScreenImage;
 using orvel::testing::XDesktop;
 
@@ -144,25 +145,11 @@ const std::string program_text = R"(Program: LinkedProgram {
 // Everything the program prints, start to end.
 const std::string expected_stdout = gl_info + program_text;
 
-std::string scratch(const std::string& name) {
-    const char* dir = std::getenv("ORVEL_VDESK_DIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
-
 // How long the waits for the program may take before it counts as hung:
 // start-up, a close request and a refused start take about a second even on
 // a loaded machine (tools/frame_probe measures the start-up), so only a hang
 // reaches this.
 constexpr auto hang_guard = 60s;
-
-std::optional<unsigned long> wait_for_window(const XDesktop& desktop, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto window = desktop.find_window("Orvel")) return window;
-        std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-}
 
 bool near(Rgb got, Rgb want) {
     return std::abs(got.red - want.red) <= 2 && std::abs(got.green - want.green) <= 2 &&
@@ -225,7 +212,7 @@ protected:
 };
 
 TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
-    const std::string recording = scratch("e2e-monitor.raw");
+    const std::string recording = scratch_path("e2e-monitor.raw");
     ChildProcess recorder({"/usr/bin/parec", "--device=orvel.monitor", "--format=s16le", "--rate=48000", "--channels=2",
                            "--raw", "--latency-msec=20", recording},
                           {});
@@ -235,7 +222,7 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     ChildProcess demo({ORVEL_BINARY}, {});
     ASSERT_TRUE(demo.wait_for_stdout(expected_stdout, hang_guard)) << demo.out() << demo.err();
 
-    const auto window = wait_for_window(desktop, hang_guard);
+    const auto window = desktop.wait_for_window("Orvel", hang_guard);
     ASSERT_TRUE(window.has_value());
     std::cout << "window seen " << ms_since(demo) << " ms after the start\n";
 

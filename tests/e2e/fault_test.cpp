@@ -22,17 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvel::testing::ChildProcess;
+using orvel::testing::scratch_path;
 using orvel::testing::XDesktop;
 using Clock = std::chrono::steady_clock;
-
-std::optional<unsigned long> wait_for_window(const XDesktop& desktop, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        if (auto window = desktop.find_window("Orvel")) return window;
-        std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
-}
 
 enum class When { StartUp, MidRun };
 
@@ -51,11 +43,6 @@ protected:
     }
 };
 
-std::string scratch(const std::string& name) {
-    const char* dir = std::getenv("ORVEL_VDESK_DIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
-
 // Missing pieces stop the start with one line, before any window when it is
 // the sound that is missing, and the audio output, if it opened, stays quiet.
 TEST_F(Faults, StartUpFailuresStopWithOneLine) {
@@ -68,7 +55,7 @@ TEST_F(Faults, StartUpFailuresStopWithOneLine) {
         {"no 4.6 context",
          {{"MESA_GL_VERSION_OVERRIDE", "4.5"}, {"MESA_GLSL_VERSION_OVERRIDE", "450"}},
          "failed to create window\n"},
-        {"no sound server", {{"PULSE_SERVER", "unix:" + scratch("nobody-listens.sock")}}, "no audio output: "},
+        {"no sound server", {{"PULSE_SERVER", "unix:" + scratch_path("nobody-listens.sock")}}, "no audio output: "},
     };
     XDesktop desktop;
     for (const auto& row : rows) {
@@ -120,7 +107,7 @@ TEST_F(Faults, StopRequestsEndTheRunInOrderAndNeverHang) {
         ChildProcess demo({ORVEL_BINARY}, {});
         // Start-up: the window exists but the set-up behind it (shaders,
         // mesh, first frame) is still running.
-        const auto window = wait_for_window(desktop, 20s);
+        const auto window = desktop.wait_for_window("Orvel", 20s);
         ASSERT_TRUE(window.has_value()) << row.what << ": no window" << demo.err();
         if (row.when == When::MidRun) {
             ASSERT_TRUE(demo.wait_for_stdout("Program: ", 20s)) << row.what << demo.err();

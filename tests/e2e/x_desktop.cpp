@@ -4,7 +4,9 @@
 #include <X11/Xutil.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace orvel::testing {
 
@@ -13,6 +15,21 @@ XDesktop::XDesktop() : display_(XOpenDisplay(nullptr)) {
 }
 
 XDesktop::~XDesktop() { XCloseDisplay(display_); }
+
+std::optional<unsigned long> XDesktop::wait_for_window(const std::string& title,
+                                                       std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto window = find_window(title)) return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+std::string scratch_path(const std::string& name) {
+    const char* dir = std::getenv("ORVEL_VDESK_DIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
 
 std::optional<unsigned long> XDesktop::find_window(const std::string& title) const {
     ::Window root = 0;

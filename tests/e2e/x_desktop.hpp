@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,10 @@ public:
     // A top-level window whose name is `title`, if one is mapped.
     [[nodiscard]] std::optional<unsigned long> find_window(const std::string& title) const;
 
+    // Polls for that window until it is mapped or the timeout passes.
+    [[nodiscard]] std::optional<unsigned long> wait_for_window(const std::string& title,
+                                                               std::chrono::milliseconds timeout) const;
+
     // What a window manager sends when the user closes a window.
     void request_close(unsigned long window) const;
 
@@ -52,5 +57,9 @@ public:
 private:
     _XDisplay* display_ = nullptr;
 };
+
+// `name` inside the virtual desktop's scratch directory (ORVEL_VDESK_DIR),
+// or inside /tmp outside it.
+[[nodiscard]] std::string scratch_path(const std::string& name);
 
 } // namespace orvel::testing
