@@ -11,10 +11,10 @@ namespace orvel::main {
 
 namespace {
 
-using renderer::quat_about;
+using math::quat_about;
+using math::turn;
+using math::Vec3;
 using renderer::Transform;
-using renderer::turn;
-using renderer::Vec3;
 
 constexpr Vec3 vertical{0.0F, 1.0F, 0.0F};
 constexpr float turn_degrees_per_second = 20.0F;
@@ -45,7 +45,7 @@ Transform moved_to(float x) {
 
 void Timeline::first_half(scene::Scene& scene, const renderer::Renderable& renderable, const FrameTime& time,
                           FrameClock& clock) {
-    const renderer::Quat step = quat_about(vertical, turn_degrees_per_second * time.dt);
+    const math::Quat step = quat_about(vertical, turn_degrees_per_second * time.dt);
     if (time.beat < rings_beat) turn(scene.node_mut(flamingo_).transform_mut().rotation, step);
     turn(scene.node_mut(flamingo_end_).transform_mut().rotation, step);
 
@@ -92,7 +92,7 @@ void Timeline::spawn_rings(scene::Scene& scene, const renderer::Renderable& rend
 
         scene::ModifierStack& stack = scene.node_mut(id).modifiers();
         Transform stand_up;
-        stand_up.rotation = renderer::quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
+        stand_up.rotation = math::quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
         const auto spin = stack.push(scene::Offset(stand_up));
         const auto radius = stack.push(scene::Offset(moved_to(1.0F)));
         Transform around;
@@ -119,7 +119,7 @@ void Timeline::jump_camera(scene::Scene& scene, float beat) {
     const Vec3 position(rx * extent, ry * extent, rz * extent);
     renderer::Transform& camera = scene.camera().transform;
     camera.translation = position;
-    camera.rotation = renderer::look_at_origin(position);
+    camera.rotation = math::look_at_origin(position);
 }
 
 void Timeline::remove_rings(scene::Scene& scene) {
@@ -127,7 +127,7 @@ void Timeline::remove_rings(scene::Scene& scene) {
     rings_.clear();
     // From (0, 0, 5) the identity already looks at the origin.
     scene.camera().transform.translation = {0.0F, 0.0F, 5.0F};
-    scene.camera().transform.rotation = renderer::identity_rotation;
+    scene.camera().transform.rotation = math::identity_rotation;
 }
 
 void Timeline::second_half(scene::Scene& scene, const FrameTime& time) {

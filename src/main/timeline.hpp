@@ -2,7 +2,7 @@
 
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 #include "scene/modifier.hpp"
 #include "scene/node_id.hpp"
 #include "scene/offset.hpp"
@@ -32,7 +32,7 @@ struct Ring {
     scene::ModifierHandle<scene::Offset> radius; // second modifier: the ring's radius
     scene::ModifierHandle<scene::Offset> spin;   // first modifier: turns each flamingo in place
     scene::NodeId node;
-    renderer::Vec3 axis; // unit length, random
+    math::Vec3 axis; // unit length, random
 };
 
 class Timeline {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "math/math.hpp"
 #include "mesh/layout.hpp"
-#include "renderer/math.hpp"
 
 #include <array>
 #include <cstddef>
@@ -13,7 +13,7 @@ namespace orvel::mesh {
 // instance matrices the scene computes go to the GPU as they are, without a
 // conversion copy per frame. Column-major: column k sits at bytes 16k to
 // 16k + 15 and feeds attribute location 4 + k.
-using InstanceMatrix = renderer::Mat4;
+using InstanceMatrix = math::Mat4;
 
 static_assert(std::is_standard_layout_v<InstanceMatrix> && std::is_trivially_copyable_v<InstanceMatrix>);
 static_assert(sizeof(InstanceMatrix) == 64 && alignof(InstanceMatrix) == 4);

@@ -39,21 +39,21 @@ void check_perspective(const Perspective& p, float aspect) {
     }
 }
 
-Mat4 perspective_matrix(const Perspective& p, float aspect) {
+math::Mat4 perspective_matrix(const Perspective& p, float aspect) {
     check_perspective(p, aspect);
     const float f = 1.0F / std::tan(p.fovy / 2.0F);
-    return Mat4(Vec4(f / aspect, 0.0F, 0.0F, 0.0F), Vec4(0.0F, f, 0.0F, 0.0F),
-                Vec4(0.0F, 0.0F, (p.far + p.near) / (p.near - p.far), -1.0F),
-                Vec4(0.0F, 0.0F, 2.0F * p.far * p.near / (p.near - p.far), 0.0F));
+    return math::Mat4(math::Vec4(f / aspect, 0.0F, 0.0F, 0.0F), math::Vec4(0.0F, f, 0.0F, 0.0F),
+                      math::Vec4(0.0F, 0.0F, (p.far + p.near) / (p.near - p.far), -1.0F),
+                      math::Vec4(0.0F, 0.0F, 2.0F * p.far * p.near / (p.near - p.far), 0.0F));
 }
 
 // Unchecked: a zero height, aspect or depth range gives infinite entries.
-Mat4 orthographic_matrix(const Orthographic& o, float aspect) {
+math::Mat4 orthographic_matrix(const Orthographic& o, float aspect) {
     const float h = o.height * 0.5F;
     const float w = aspect * h;
-    return Mat4(Vec4(2.0F / (2.0F * w), 0.0F, 0.0F, 0.0F), Vec4(0.0F, 2.0F / (2.0F * h), 0.0F, 0.0F),
-                Vec4(0.0F, 0.0F, -2.0F / (o.far - o.near), 0.0F),
-                Vec4(0.0F, 0.0F, -(o.far + o.near) / (o.far - o.near), 1.0F));
+    return math::Mat4(math::Vec4(2.0F / (2.0F * w), 0.0F, 0.0F, 0.0F), math::Vec4(0.0F, 2.0F / (2.0F * h), 0.0F, 0.0F),
+                      math::Vec4(0.0F, 0.0F, -2.0F / (o.far - o.near), 0.0F),
+                      math::Vec4(0.0F, 0.0F, -(o.far + o.near) / (o.far - o.near), 1.0F));
 }
 
 } // namespace
@@ -66,12 +66,12 @@ Camera::Camera(Projection initial_projection, float initial_aspect)
 void Camera::update() {
     // The inverse of placing the camera at p with orientation q:
     // R(q^-1) * T(-p), with q^-1 = conjugate / squared norm.
-    const Quat& q = transform.rotation;
+    const math::Quat& q = transform.rotation;
     const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    const Quat inverse = quat_xyzw(-q.x / n, -q.y / n, -q.z / n, q.w / n);
-    Mat4 translate = identity_matrix;
-    translate[3] = Vec4(-transform.translation, 1.0F);
-    view = Mat4(rotation_matrix(inverse)) * translate;
+    const math::Quat inverse = math::quat_xyzw(-q.x / n, -q.y / n, -q.z / n, q.w / n);
+    math::Mat4 translate = math::identity_matrix;
+    translate[3] = math::Vec4(-transform.translation, 1.0F);
+    view = math::Mat4(math::rotation_matrix(inverse)) * translate;
 
     if (const auto* perspective = std::get_if<Perspective>(&projection)) {
         projection_matrix = perspective_matrix(*perspective, aspect);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 #include "renderer/transform.hpp"
 
 #include <variant>
@@ -34,9 +34,9 @@ struct Camera {
     Projection projection;
     Transform transform; // translation is the camera position; scale is unused
     float aspect;        // viewport width / height
-    Mat4 view = identity_matrix;
-    Mat4 projection_matrix = identity_matrix;
-    Mat4 view_projection = identity_matrix;
+    math::Mat4 view = math::identity_matrix;
+    math::Mat4 projection_matrix = math::identity_matrix;
+    math::Mat4 view_projection = math::identity_matrix;
 
     // Identity transform (at the origin, looking down -Z), matrices already
     // computed.

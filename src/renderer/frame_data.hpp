@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 
 #include <cstddef>
 #include <type_traits>
@@ -11,12 +11,12 @@ namespace orvel::renderer {
 // member a whole number of 16-byte vec4 slots, so the record's bytes are the
 // block's bytes and are uploaded as they are.
 struct FrameData {
-    Mat4 u_View;
-    Mat4 u_Projection;
-    Mat4 u_ViewProjection;
-    Vec4 u_CameraPosition; // w = 1
-    Vec4 u_SunDirection;   // w = 0
-    Vec4 u_Time;           // music seconds, frame delta, beat; w = 0
+    math::Mat4 u_View;
+    math::Mat4 u_Projection;
+    math::Mat4 u_ViewProjection;
+    math::Vec4 u_CameraPosition; // w = 1
+    math::Vec4 u_SunDirection;   // w = 0
+    math::Vec4 u_Time;           // music seconds, frame delta, beat; w = 0
 };
 
 static_assert(std::is_standard_layout_v<FrameData> && std::is_trivially_copyable_v<FrameData>);

@@ -34,7 +34,7 @@ auto sort_key(const Renderable& renderable) noexcept {
 
 // Room for `more` records, growing geometrically: reserving the exact sum
 // node by node would copy the whole array once per node.
-void reserve_more(std::vector<Mat4>& records, std::size_t more) {
+void reserve_more(std::vector<math::Mat4>& records, std::size_t more) {
     const std::size_t needed = records.size() + more;
     if (needed > records.capacity()) records.reserve(std::max(needed, 2 * records.capacity()));
 }
@@ -62,9 +62,9 @@ void Renderer::render(const scene::Scene& scene, float time, float delta, float 
         .u_View = camera.view,
         .u_Projection = camera.projection_matrix,
         .u_ViewProjection = camera.view_projection,
-        .u_CameraPosition = Vec4(camera.transform.translation, 1.0F),
-        .u_SunDirection = Vec4(scene.sun_direction(), 0.0F),
-        .u_Time = Vec4(time, delta, beat, 0.0F),
+        .u_CameraPosition = math::Vec4(camera.transform.translation, 1.0F),
+        .u_SunDirection = math::Vec4(scene.sun_direction(), 0.0F),
+        .u_Time = math::Vec4(time, delta, beat, 0.0F),
     };
     frame_data_.write(block);
 
@@ -112,7 +112,7 @@ void Renderer::rebuild_draw_list(const scene::Scene& scene) {
         // Modifier instances are in the node's local space.
         const auto instances = stack.instances();
         reserve_more(instance_data_, instances.size());
-        for (const Mat4& local : instances) instance_data_.push_back(multiply(node.world(), local));
+        for (const math::Mat4& local : instances) instance_data_.push_back(math::multiply(node.world(), local));
     }
 
     batches_.clear();
@@ -151,7 +151,7 @@ void Renderer::upload_changed_instances(const scene::Scene& scene) {
             item.instance_count > instance_data_.size() - item.first_instance) {
             fatal("a draw-list item's instance range lies beyond the instance data");
         }
-        Mat4* records = instance_data_.data() + item.first_instance;
+        math::Mat4* records = instance_data_.data() + item.first_instance;
         const scene::ModifierStack& stack = node.modifiers();
         if (stack.slots().empty()) {
             if (item.instance_count > 0) records[0] = node.world();
@@ -161,7 +161,7 @@ void Renderer::upload_changed_instances(const scene::Scene& scene) {
             // either has all the same.
             const auto instances = stack.instances();
             const std::uint64_t count = std::min<std::uint64_t>(item.instance_count, instances.size());
-            for (std::uint64_t k = 0; k < count; ++k) records[k] = multiply(node.world(), instances[k]);
+            for (std::uint64_t k = 0; k < count; ++k) records[k] = math::multiply(node.world(), instances[k]);
         }
 
         if (!start.has_value()) start = item.first_instance;
@@ -174,7 +174,7 @@ void Renderer::upload_changed_instances(const scene::Scene& scene) {
     // mesh, not by change, and one call beats many small ones.
     const auto first = static_cast<std::size_t>(*start);
     const auto count = static_cast<std::size_t>(end - *start);
-    instance_buffer_.write(*start, std::span<const Mat4>(instance_data_).subspan(first, count));
+    instance_buffer_.write(*start, std::span<const math::Mat4>(instance_data_).subspan(first, count));
     stats_.records_uploaded = count;
 }
 

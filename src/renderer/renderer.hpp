@@ -1,10 +1,10 @@
 #pragma once
 
+#include "math/math.hpp"
 #include "mesh/instance.hpp"
 #include "opengl/uniform_buffer.hpp"
 #include "renderer/draw_list.hpp"
 #include "renderer/frame_data.hpp"
-#include "renderer/math.hpp"
 #include "texture/mapper.hpp"
 
 #include <cstdint>
@@ -52,7 +52,7 @@ public:
     void render(const scene::Scene& scene, float time, float delta, float beat);
 
     [[nodiscard]] std::span<const DrawItem> draw_list() const noexcept { return draw_list_; }
-    [[nodiscard]] std::span<const Mat4> instance_data() const noexcept { return instance_data_; }
+    [[nodiscard]] std::span<const math::Mat4> instance_data() const noexcept { return instance_data_; }
     [[nodiscard]] std::span<const Batch> batches() const noexcept { return batches_; }
     [[nodiscard]] std::optional<std::uint64_t> draw_list_version() const noexcept { return draw_list_version_; }
     [[nodiscard]] std::uint64_t uploaded_tick() const noexcept { return uploaded_tick_; }
@@ -76,7 +76,7 @@ private:
     std::uint64_t uploaded_tick_ = 0;
     std::optional<std::uint64_t> draw_list_version_;
     std::vector<Batch> batches_;
-    std::vector<Mat4> instance_data_;
+    std::vector<math::Mat4> instance_data_;
     std::vector<DrawItem> draw_list_;
     texture::TextureMapper texture_mapper_;
     mesh::InstanceBuffer instance_buffer_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 
 #include <cstddef>
 
@@ -9,13 +9,13 @@ namespace orvel::renderer {
 // Placement of a node, a modifier step or the camera. A default-constructed
 // Transform is the identity: no rotation, no translation, unit scale.
 struct Transform {
-    Quat rotation = identity_rotation;
-    Vec3 translation{0.0F, 0.0F, 0.0F};
-    Vec3 scale{1.0F, 1.0F, 1.0F};
+    math::Quat rotation = math::identity_rotation;
+    math::Vec3 translation{0.0F, 0.0F, 0.0F};
+    math::Vec3 scale{1.0F, 1.0F, 1.0F};
 
     // T * R * S: scale first, then rotate by the quaternion as stored, then
     // translate.
-    [[nodiscard]] Mat4 matrix() const noexcept;
+    [[nodiscard]] math::Mat4 matrix() const noexcept;
 
     bool operator==(const Transform&) const = default;
 };

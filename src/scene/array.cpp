@@ -2,19 +2,19 @@
 
 namespace orvel::scene {
 
-void Array::apply(std::span<const renderer::Mat4> input, std::vector<renderer::Mat4>& output) const {
+void Array::apply(std::span<const math::Mat4> input, std::vector<math::Mat4>& output) const {
     // Sized for every copy at once and written through a pointer: growing
     // one copy at a time would reallocate until the buffers are warm, and
     // push_back's capacity check on every record keeps the products from
     // being scheduled together.
     const std::size_t first = output.size();
     output.resize(first + static_cast<std::size_t>(count) * input.size());
-    renderer::Mat4* out = output.data() + first;
-    const renderer::Mat4 m = step.matrix();
-    renderer::Mat4 a = renderer::identity_matrix;
+    math::Mat4* out = output.data() + first;
+    const math::Mat4 m = step.matrix();
+    math::Mat4 a = math::identity_matrix;
     for (std::uint32_t copy = 0; copy < count; ++copy) {
-        for (const renderer::Mat4& x : input) *out++ = renderer::multiply(a, x);
-        a = renderer::multiply(m, a);
+        for (const math::Mat4& x : input) *out++ = math::multiply(a, x);
+        a = math::multiply(m, a);
     }
 }
 

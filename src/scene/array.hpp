@@ -16,7 +16,7 @@ public:
     Array(const renderer::Transform& initial_step, std::uint32_t initial_count)
         : step(initial_step), count(initial_count) {}
 
-    void apply(std::span<const renderer::Mat4> input, std::vector<renderer::Mat4>& output) const override;
+    void apply(std::span<const math::Mat4> input, std::vector<math::Mat4>& output) const override;
 
     renderer::Transform step;
     std::uint32_t count = 1;

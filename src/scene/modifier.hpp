@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -17,7 +17,7 @@ public:
     virtual ~InstanceModifier() = default;
 
     // Appends the produced matrices to `output`, which the caller passes empty.
-    virtual void apply(std::span<const renderer::Mat4> input, std::vector<renderer::Mat4>& output) const = 0;
+    virtual void apply(std::span<const math::Mat4> input, std::vector<math::Mat4>& output) const = 0;
 
 protected:
     // Concrete modifiers are values, pushed by copy or move; only the

@@ -7,7 +7,7 @@
 namespace orvel::scene {
 
 namespace {
-constexpr renderer::Mat4 shared_identity = renderer::identity_matrix;
+constexpr math::Mat4 shared_identity = math::identity_matrix;
 }
 
 void ModifierStack::clear() noexcept {
@@ -19,7 +19,7 @@ void ModifierStack::clear() noexcept {
 void ModifierStack::evaluate() {
     dirty_ = false;
     instances_.clear();
-    instances_.push_back(renderer::identity_matrix);
+    instances_.push_back(math::identity_matrix);
     for (const ModifierSlot& slot : slots_) {
         if (!slot.enabled) continue;
         scratch_.clear();
@@ -35,7 +35,7 @@ void ModifierStack::evaluate() {
     evaluated_count_ = instance_count();
 }
 
-std::span<const renderer::Mat4> ModifierStack::instances() const noexcept {
+std::span<const math::Mat4> ModifierStack::instances() const noexcept {
     if (slots_.empty()) return {&shared_identity, 1};
     return instances_;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 #include "scene/modifier.hpp"
 
 #include <cstdint>
@@ -58,7 +58,7 @@ public:
 
     // Exactly one identity matrix for a stack without slots (which never needs
     // evaluating), otherwise the list of the last evaluation.
-    [[nodiscard]] std::span<const renderer::Mat4> instances() const noexcept;
+    [[nodiscard]] std::span<const math::Mat4> instances() const noexcept;
     [[nodiscard]] std::uint64_t instance_count() const noexcept;
 
     // The instance count as of the last evaluation, 1 before the first: what
@@ -89,8 +89,8 @@ private:
     std::uint32_t generation_ = 0;
     std::uint64_t evaluated_count_ = 1;
     std::vector<ModifierSlot> slots_;
-    std::vector<renderer::Mat4> instances_;
-    std::vector<renderer::Mat4> scratch_;
+    std::vector<math::Mat4> instances_;
+    std::vector<math::Mat4> scratch_;
 };
 
 } // namespace orvel::scene

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 #include "renderer/renderable.hpp"
 #include "renderer/transform.hpp"
 #include "scene/modifier_stack.hpp"
@@ -52,7 +52,7 @@ public:
     [[nodiscard]] bool dirty() const noexcept { return dirty_; }
 
     // Parent's world matrix times the local matrix, as of `world_tick`.
-    [[nodiscard]] const renderer::Mat4& world() const noexcept { return world_; }
+    [[nodiscard]] const math::Mat4& world() const noexcept { return world_; }
     // Scene ticks at which `update` last recomputed the world matrix and the
     // instance list; 0 until it first does.
     [[nodiscard]] std::uint64_t world_tick() const noexcept { return world_tick_; }
@@ -69,7 +69,7 @@ private:
     std::uint64_t instances_tick_ = 0;
     ModifierStack modifiers_;
     renderer::Transform transform_;
-    renderer::Mat4 world_ = renderer::identity_matrix;
+    math::Mat4 world_ = math::identity_matrix;
     std::vector<NodeId> children_;
     std::optional<renderer::Renderable> renderable_;
     std::string name_;

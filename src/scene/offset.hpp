@@ -12,7 +12,7 @@ public:
     Offset() = default;
     explicit Offset(const renderer::Transform& initial) : transform(initial) {}
 
-    void apply(std::span<const renderer::Mat4> input, std::vector<renderer::Mat4>& output) const override;
+    void apply(std::span<const math::Mat4> input, std::vector<math::Mat4>& output) const override;
 
     renderer::Transform transform;
 };

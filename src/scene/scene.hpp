@@ -1,7 +1,7 @@
 #pragma once
 
+#include "math/math.hpp"
 #include "renderer/camera.hpp"
-#include "renderer/math.hpp"
 #include "scene/node.hpp"
 #include "scene/node_id.hpp"
 #include "scene/processor_stack.hpp"
@@ -101,7 +101,7 @@ public:
 
     [[nodiscard]] renderer::Camera& camera() noexcept { return camera_; }
     [[nodiscard]] const renderer::Camera& camera() const noexcept { return camera_; }
-    [[nodiscard]] renderer::Vec3 sun_direction() const noexcept { return sun_direction_; }
+    [[nodiscard]] math::Vec3 sun_direction() const noexcept { return sun_direction_; }
 
     // Test hook: sets the generation of a vacant slot, so wrap-around can be
     // reached without 2^32 removals. An occupied or unknown slot is a fatal
@@ -123,7 +123,7 @@ private:
     std::uint64_t changed_tick_ = 0;
     std::uint64_t structure_version_ = 0;
     renderer::Camera camera_;
-    renderer::Vec3 sun_direction_{0.0F, 0.0F, 1.0F};
+    math::Vec3 sun_direction_{0.0F, 0.0F, 1.0F};
 };
 
 } // namespace orvel::scene

@@ -41,7 +41,7 @@ void Scene::update() {
         if (visited == nullptr) order_holds_vacant_slot();
         Node& node = *visited;
 
-        const renderer::Mat4* parent_world = nullptr;
+        const math::Mat4* parent_world = nullptr;
         bool parent_changed = false;
         if (node.parent_.has_value()) {
             const Node* const parent = slots_[node.parent_->index()].node();
@@ -53,8 +53,8 @@ void Scene::update() {
         }
 
         if (parent_changed || node.dirty_) {
-            const renderer::Mat4 local = node.transform_.matrix();
-            node.world_ = parent_world != nullptr ? renderer::multiply(*parent_world, local) : local;
+            const math::Mat4 local = node.transform_.matrix();
+            node.world_ = parent_world != nullptr ? math::multiply(*parent_world, local) : local;
             node.world_tick_ = t;
             node.dirty_ = false;
             changed_tick_ = t;

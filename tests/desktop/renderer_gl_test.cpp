@@ -2,7 +2,7 @@
 #include "main/beat_clock.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 #include "support/gl_context.hpp"
 #include "support/offscreen.hpp"
 #include "support/test_gl.hpp"
@@ -31,8 +31,8 @@ namespace {
 using orvel::main::Demo;
 using orvel::main::DemoAssets;
 using orvel::main::FrameTime;
-using orvel::renderer::Mat4;
-using orvel::renderer::Vec3;
+using orvel::math::Mat4;
+using orvel::math::Vec3;
 using orvel::testing::drain_gl_errors;
 using orvel::testing::OffscreenTarget;
 using ::testing::IsEmpty;

@@ -1,8 +1,8 @@
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 
 #include <cmath>
 
-namespace orvel::renderer {
+namespace orvel::math {
 
 namespace {
 constexpr float radians_per_degree = 0.017453292F;
@@ -29,4 +29,4 @@ Quat look_at_origin(Vec3 position) noexcept {
     return glm::quat_cast(glm::mat3(side, up, -forward));
 }
 
-} // namespace orvel::renderer
+} // namespace orvel::math

@@ -1,9 +1,9 @@
 #include "scene/modifier_stack.hpp"
 
-#include "matrix_assert.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
 #include "support/expect_fatal.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 
 namespace {
 
-using orvel::renderer::identity_matrix;
-using orvel::renderer::Mat4;
-using orvel::renderer::Quat;
-using orvel::renderer::quat_about;
-using orvel::renderer::quat_xyzw;
+using orvel::math::identity_matrix;
+using orvel::math::Mat4;
+using orvel::math::Quat;
+using orvel::math::quat_about;
+using orvel::math::quat_xyzw;
+using orvel::math::Vec3;
 using orvel::renderer::Transform;
-using orvel::renderer::Vec3;
 using orvel::scene::Array;
 using orvel::scene::ModifierHandle;
 using orvel::scene::ModifierStack;

@@ -1,8 +1,8 @@
 #include "scene/scene.hpp"
 
-#include "matrix_assert.hpp"
 #include "scene/array.hpp"
 #include "support/expect_fatal.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(SceneArena, NewSceneIsEmpty) {
     EXPECT_THAT(scene.order(), IsEmpty());
     EXPECT_EQ(scene.tick(), 0U);
     EXPECT_EQ(scene.structure_version(), 0U);
-    EXPECT_EQ(scene.sun_direction(), orvel::renderer::Vec3(0, 0, 1));
+    EXPECT_EQ(scene.sun_direction(), orvel::math::Vec3(0, 0, 1));
 }
 
 TEST(SceneArena, SpawnFillsNewSlotsAsTopLevelNodes) {

@@ -24,11 +24,11 @@ private:
     std::uint64_t start_;
 };
 
-using orvel::renderer::Quat;
-using orvel::renderer::quat_about;
-using orvel::renderer::quat_xyzw;
-using orvel::renderer::turn;
-using orvel::renderer::Vec3;
+using orvel::math::Quat;
+using orvel::math::quat_about;
+using orvel::math::quat_xyzw;
+using orvel::math::turn;
+using orvel::math::Vec3;
 using orvel::scene::Array;
 using orvel::scene::ModifierHandle;
 using orvel::scene::ModifierStack;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using orvel::renderer::identity_matrix;
+using orvel::math::identity_matrix;
 using orvel::scene::Node;
 using orvel::scene::NodeId;
 

@@ -1,7 +1,7 @@
 #include "renderer/camera.hpp"
 
-#include "matrix_assert.hpp"
 #include "support/expect_fatal.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 
 namespace {
 
+using orvel::math::identity_matrix;
+using orvel::math::Mat4;
+using orvel::math::quat_xyzw;
+using orvel::math::Vec3;
+using orvel::math::Vec4;
 using orvel::renderer::Camera;
-using orvel::renderer::identity_matrix;
-using orvel::renderer::Mat4;
 using orvel::renderer::Orthographic;
 using orvel::renderer::Perspective;
 using orvel::renderer::Projection;
-using orvel::renderer::quat_xyzw;
-using orvel::renderer::Vec3;
-using orvel::renderer::Vec4;
 using orvel::testing::near;
 using orvel::testing::point;
 
@@ -35,7 +35,7 @@ float depth_at(const Mat4& projection, float distance) {
 TEST(Camera, ViewInvertsThePlacement) {
     const struct {
         const char* name;
-        orvel::renderer::Quat rotation;
+        orvel::math::Quat rotation;
         Vec3 position;
         Vec3 world;
         Vec3 in_camera;

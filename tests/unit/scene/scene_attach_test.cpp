@@ -1,7 +1,7 @@
 #include "scene/scene.hpp"
 
-#include "matrix_assert.hpp"
 #include "support/expect_fatal.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

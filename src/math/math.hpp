@@ -9,7 +9,7 @@
 // The one place that fixes how Orvel uses GLM: 4 x 4 single-precision
 // matrices, column-major, acting on column vectors (A * B applies B first),
 // and quaternions written and stored (x, y, z, w).
-namespace orvel::renderer {
+namespace orvel::math {
 
 using Vec3 = glm::vec3;
 using Vec4 = glm::vec4;
@@ -70,4 +70,4 @@ void turn(Quat& rotation, const Quat& by) noexcept;
 // at the origin itself keeps the identity.
 [[nodiscard]] Quat look_at_origin(Vec3 position) noexcept;
 
-} // namespace orvel::renderer
+} // namespace orvel::math

@@ -66,7 +66,7 @@ TEST(DemoSetUp, BuildsInOrderAndPrintsTheProgramAfterLinking) {
     EXPECT_EQ(scene.node(demo.flamingo_end()).name(), "flamingo_end");
     EXPECT_EQ(scene.node(demo.flamingo()).renderable(), demo.renderable_template());
     EXPECT_EQ(scene.node(demo.flamingo_end()).renderable(), demo.renderable_template());
-    EXPECT_EQ(scene.camera().transform.translation, orvel::renderer::Vec3(0.0F, 0.0F, 1.7320509F));
+    EXPECT_EQ(scene.camera().transform.translation, orvel::math::Vec3(0.0F, 0.0F, 1.7320509F));
     EXPECT_EQ(scene.camera().aspect, 1920.0F / 1080.0F);
     EXPECT_EQ(std::get<orvel::renderer::Perspective>(scene.camera().projection),
               (orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}));
@@ -143,7 +143,7 @@ TEST(DemoSetUp, StartUpNodesTurnAndTheCameraDolliesBack) {
         demo.timeline_second_half(time);
         clock.previous_beat_index = time.beat_index;
     }
-    const auto expected = orvel::renderer::quat_about({0, 1, 0}, 40.0F);
+    const auto expected = orvel::math::quat_about({0, 1, 0}, 40.0F);
     for (const auto id : {demo.flamingo(), demo.flamingo_end()}) {
         const auto rotation = demo.scene().node(id).transform().rotation;
         EXPECT_NEAR(std::abs(glm::dot(rotation, expected)), 1.0F, 1e-6F);

@@ -1,24 +1,24 @@
 #include "renderer/transform.hpp"
 
-#include "matrix_assert.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 namespace {
 
-using orvel::renderer::identity_matrix;
-using orvel::renderer::Mat4;
-using orvel::renderer::quat_xyzw;
+using orvel::math::identity_matrix;
+using orvel::math::Mat4;
+using orvel::math::quat_xyzw;
+using orvel::math::Vec3;
 using orvel::renderer::Transform;
-using orvel::renderer::Vec3;
 using orvel::testing::direction;
 using orvel::testing::near;
 using orvel::testing::point;
 
 constexpr float half_sqrt2 = 0.7071068F;
 
-Transform make(orvel::renderer::Quat rotation, Vec3 translation, Vec3 scale) {
+Transform make(orvel::math::Quat rotation, Vec3 translation, Vec3 scale) {
     Transform t;
     t.rotation = rotation;
     t.translation = translation;
@@ -84,8 +84,7 @@ TEST(Transform, MatrixEqualsTranslateRotateScaleProduct) {
     };
     for (const Transform& t : transforms) {
         const Mat4 reference = glm::translate(identity_matrix, t.translation) *
-                               Mat4(orvel::renderer::rotation_matrix(t.rotation)) *
-                               glm::scale(identity_matrix, t.scale);
+                               Mat4(orvel::math::rotation_matrix(t.rotation)) * glm::scale(identity_matrix, t.scale);
         EXPECT_TRUE(near(t.matrix(), reference, 1e-6F));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 // Readable comparisons of GLM values for the scene and renderer tests.
 namespace orvel::testing {
 
-inline std::string text(const renderer::Mat4& m) {
+inline std::string text(const math::Mat4& m) {
     std::ostringstream out;
     for (int column = 0; column < 4; ++column) {
         out << "\n  column " << column << ": (" << m[column].x << ", " << m[column].y << ", " << m[column].z << ", "
@@ -19,14 +19,13 @@ inline std::string text(const renderer::Mat4& m) {
     return out.str();
 }
 
-inline std::string text(const renderer::Vec3& v) {
+inline std::string text(const math::Vec3& v) {
     std::ostringstream out;
     out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
     return out.str();
 }
 
-inline ::testing::AssertionResult near(const renderer::Mat4& actual, const renderer::Mat4& expected,
-                                       float tolerance = 1e-5F) {
+inline ::testing::AssertionResult near(const math::Mat4& actual, const math::Mat4& expected, float tolerance = 1e-5F) {
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 4; ++row) {
             if (!(std::abs(actual[column][row] - expected[column][row]) <= tolerance)) {
@@ -39,8 +38,7 @@ inline ::testing::AssertionResult near(const renderer::Mat4& actual, const rende
     return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult near(const renderer::Vec3& actual, const renderer::Vec3& expected,
-                                       float tolerance = 1e-5F) {
+inline ::testing::AssertionResult near(const math::Vec3& actual, const math::Vec3& expected, float tolerance = 1e-5F) {
     for (int i = 0; i < 3; ++i) {
         if (!(std::abs(actual[i] - expected[i]) <= tolerance)) {
             return ::testing::AssertionFailure() << "actual " << text(actual) << ", expected " << text(expected);
@@ -50,13 +48,9 @@ inline ::testing::AssertionResult near(const renderer::Vec3& actual, const rende
 }
 
 // Where a matrix takes the point p (w = 1).
-inline renderer::Vec3 point(const renderer::Mat4& m, const renderer::Vec3& p) {
-    return renderer::Vec3(m * renderer::Vec4(p, 1.0F));
-}
+inline math::Vec3 point(const math::Mat4& m, const math::Vec3& p) { return math::Vec3(m * math::Vec4(p, 1.0F)); }
 
 // Where a matrix takes the direction d (w = 0).
-inline renderer::Vec3 direction(const renderer::Mat4& m, const renderer::Vec3& d) {
-    return renderer::Vec3(m * renderer::Vec4(d, 0.0F));
-}
+inline math::Vec3 direction(const math::Mat4& m, const math::Vec3& d) { return math::Vec3(m * math::Vec4(d, 0.0F)); }
 
 } // namespace orvel::testing

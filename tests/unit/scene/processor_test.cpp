@@ -1,8 +1,8 @@
 #include "scene/processor_stack.hpp"
 
-#include "matrix_assert.hpp"
 #include "scene/node.hpp"
 #include "scene/scene.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "core/fatal.hpp"
 #include "core/trace.hpp"
-#include "matrix_assert.hpp"
 #include "scene/array.hpp"
 #include "scene/offset.hpp"
+#include "support/matrix_assert.hpp"
 #include "support/span_log.hpp"
 
 #include <gmock/gmock.h>
@@ -18,9 +18,9 @@
 
 namespace {
 
-using orvel::renderer::Mat4;
+using orvel::math::Mat4;
+using orvel::math::Vec3;
 using orvel::renderer::Transform;
-using orvel::renderer::Vec3;
 using orvel::scene::Array;
 using orvel::scene::Node;
 using orvel::scene::NodeId;

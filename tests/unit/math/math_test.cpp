@@ -1,6 +1,6 @@
-#include "renderer/math.hpp"
+#include "math/math.hpp"
 
-#include "matrix_assert.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 
 namespace {
 
-using orvel::renderer::look_at_origin;
-using orvel::renderer::Quat;
-using orvel::renderer::quat_about;
-using orvel::renderer::quat_xyzw;
-using orvel::renderer::rotation_matrix;
-using orvel::renderer::turn;
-using orvel::renderer::Vec3;
+using orvel::math::look_at_origin;
+using orvel::math::Quat;
+using orvel::math::quat_about;
+using orvel::math::quat_xyzw;
+using orvel::math::rotation_matrix;
+using orvel::math::turn;
+using orvel::math::Vec3;
 
 TEST(Rotation, QuatAboutIsHalfTheAngleInDegrees) {
     const struct {
@@ -82,17 +82,17 @@ TEST(Rotation, LookAtOriginIsAUnitRotationFacingTheOrigin) {
 // The vector product must give GLM's bits exactly: instance records from
 // either path are compared for equality elsewhere.
 TEST(Rotation, MultiplyMatchesGlmBitForBit) {
-    orvel::renderer::Mat4 a(0.0F);
-    orvel::renderer::Mat4 b(0.0F);
+    orvel::math::Mat4 a(0.0F);
+    orvel::math::Mat4 b(0.0F);
     for (int i = 0; i < 16; ++i) {
         a[i / 4][i % 4] = std::sin(static_cast<float>(i) * 1.7F) * 3.0F;
         b[i / 4][i % 4] = std::cos(static_cast<float>(i) * 0.9F) + 0.001F * static_cast<float>(i);
     }
-    const orvel::renderer::Mat4 expected = a * b;
-    const orvel::renderer::Mat4 got = orvel::renderer::multiply(a, b);
+    const orvel::math::Mat4 expected = a * b;
+    const orvel::math::Mat4 got = orvel::math::multiply(a, b);
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_EQ(got[c][r], expected[c][r]) << "column " << c << " row " << r;
-    EXPECT_EQ(orvel::renderer::multiply(a, orvel::renderer::identity_matrix), a);
+    EXPECT_EQ(orvel::math::multiply(a, orvel::math::identity_matrix), a);
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
-#include "matrix_assert.hpp"
 #include "renderer/camera.hpp"
 #include "renderer/renderable.hpp"
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "support/fake_gl.hpp"
+#include "support/matrix_assert.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ using orvel::main::FrameTime;
 using orvel::main::RandomBits;
 using orvel::main::SeededBits;
 using orvel::main::Timeline;
-using orvel::renderer::Vec3;
+using orvel::math::Vec3;
 using orvel::scene::Node;
 using orvel::scene::NodeId;
 using orvel::scene::Scene;
@@ -166,14 +166,14 @@ TEST(Timeline, CameraDolliesThenJumpsLookingAtTheOrigin) {
             const float extent = time.beat_index == 192 ? 0.0F : (time.beat < 192.0F ? 100.0F : 5.0F);
             if (time.beat_index == 192) {
                 EXPECT_EQ(camera.translation, Vec3(0, 0, 5)) << "after the rings' removal";
-                EXPECT_EQ(camera.rotation, orvel::renderer::identity_rotation);
+                EXPECT_EQ(camera.rotation, orvel::math::identity_rotation);
             } else {
                 for (int axis = 0; axis < 3; ++axis) {
                     EXPECT_GE(camera.translation[axis], 0.0F) << "beat " << time.beat;
                     EXPECT_LT(camera.translation[axis], extent) << "beat " << time.beat;
                 }
             }
-            const Vec3 forward = orvel::renderer::rotation_matrix(camera.rotation) * Vec3(0, 0, -1);
+            const Vec3 forward = orvel::math::rotation_matrix(camera.rotation) * Vec3(0, 0, -1);
             EXPECT_TRUE(orvel::testing::near(forward, glm::normalize(-camera.translation), 1e-4F))
                 << "beat " << time.beat;
             if (time.beat_index != previous_index) {

@@ -1,12 +1,12 @@
 #include "renderer/renderer.hpp"
 
-#include "matrix_assert.hpp"
 #include "renderer/camera.hpp"
 #include "scene/array.hpp"
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
+#include "support/matrix_assert.hpp"
 #include "support/span_log.hpp"
 
 #include <gmock/gmock.h>
@@ -21,14 +21,14 @@
 
 namespace {
 
+using orvel::math::Mat4;
+using orvel::math::Vec4;
 using orvel::mesh::MeshEntry;
 using orvel::mesh::VertexArrayObject;
 using orvel::renderer::FrameData;
-using orvel::renderer::Mat4;
 using orvel::renderer::Renderable;
 using orvel::renderer::Renderer;
 using orvel::renderer::Transform;
-using orvel::renderer::Vec4;
 using orvel::scene::Array;
 using orvel::scene::Node;
 using orvel::scene::NodeId;
