@@ -61,7 +61,7 @@ void print_to_stdout(std::string_view text) {
 
 } // namespace
 
-void run() {
+void play_demo() {
     // Locals are released in reverse order: the demo's rendering objects,
     // window, GLFW, player, output.
     auto output = audio::AudioOutput::open_default();

@@ -12,7 +12,7 @@
 
 namespace orvel::main {
 
-int run_program(void (*body)()) {
+int run_process(void (*body)()) {
     std::set_new_handler(out_of_memory_stop);
     int status = EXIT_SUCCESS;
     {

@@ -1,4 +1,4 @@
 #include "main/app.hpp"
 #include "main/entry.hpp"
 
-int main() { return orvel::main::run_program(orvel::main::run); }
+int main() { return orvel::main::run_process(orvel::main::play_demo); }

@@ -96,14 +96,14 @@ void Timeline::spawn_rings(scene::Scene& scene, const renderer::Renderable& rend
         const auto spin = stack.push(scene::Offset(stand_up));
         const auto radius = stack.push(scene::Offset(moved_to(1.0F)));
         Transform around;
-        around.rotation = glm::normalize(quat_about({0.0F, 0.0F, 1.0F}, 360.0F / static_cast<float>(n)));
+        around.rotation = math::normalize(quat_about({0.0F, 0.0F, 1.0F}, 360.0F / static_cast<float>(n)));
         (void)stack.push(scene::Array(around, n));
 
         const float r1 = draw();
         const float r2 = draw();
         const float r3 = draw();
         const float r4 = draw();
-        const Vec3 axis = glm::normalize(Vec3(r1, r2, r3));
+        const Vec3 axis = math::normalize(Vec3(r1, r2, r3));
         turn(scene.node_mut(id).transform_mut().rotation, quat_about(axis, r4 * 1000.0F));
 
         rings_.push_back(Ring{radius, spin, id, axis});

@@ -13,6 +13,7 @@ namespace orvel::math {
 
 using Vec3 = glm::vec3;
 using Vec4 = glm::vec4;
+using Mat3 = glm::mat3;
 using Mat4 = glm::mat4;
 using Quat = glm::quat;
 
@@ -32,7 +33,10 @@ inline constexpr Mat4 identity_matrix = Mat4(1.0F);
 
 // The rotation matrix of q exactly as stored, not normalised first, so a
 // non-unit quaternion gives a scaled rotation rather than a silent fix-up.
-[[nodiscard]] inline glm::mat3 rotation_matrix(const Quat& q) noexcept { return glm::mat3_cast(q); }
+[[nodiscard]] inline Mat3 rotation_matrix(const Quat& q) noexcept { return glm::mat3_cast(q); }
+
+[[nodiscard]] inline Vec3 normalize(const Vec3& v) noexcept { return glm::normalize(v); }
+[[nodiscard]] inline Quat normalize(const Quat& q) noexcept { return glm::normalize(q); }
 
 // a * b, the same sums in the same order as GLM's product (so the same
 // bits), written on 4-wide vectors: GLM's portable product compiles to

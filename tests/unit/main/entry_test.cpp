@@ -64,7 +64,7 @@ Outcome run_in_child(void (*body)()) {
         ::dup2(pipe_fds[1], STDERR_FILENO);
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
-        const int status = orvel::main::run_program(body);
+        const int status = orvel::main::run_process(body);
         std::fflush(nullptr);
         ::_exit(status);
     }

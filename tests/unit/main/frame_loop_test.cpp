@@ -64,7 +64,7 @@ private:
     int passes_ = 0;
 };
 
-// Logs the four stage points with what they were handed; the first half may
+// Logs the five stage points with what they were handed; the first half may
 // change the brightness before the clear.
 class RecordingStages final : public orvel::main::FrameStages {
 public:
