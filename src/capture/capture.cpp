@@ -1,6 +1,6 @@
 #include "capture/capture.hpp"
 
-#include "capture/context.hpp"
+#include "capture/hidden_context.hpp"
 #include "capture/image.hpp"
 #include "capture/outputs.hpp"
 #include "capture/progress.hpp"

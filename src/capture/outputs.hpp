@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/capture.hpp"
-#include "capture/ffmpeg.hpp"
+#include "capture/encoder_process.hpp"
 #include "capture/image.hpp"
 #include "capture/options.hpp"
 #include "capture/trace_json.hpp"
