@@ -1,10 +1,10 @@
 #include "capture/capture.hpp"
 
 #include "capture/hidden_context.hpp"
-#include "capture/image.hpp"
 #include "capture/outputs.hpp"
 #include "capture/progress.hpp"
 #include "capture/readback.hpp"
+#include "capture/rgba_image.hpp"
 #include "capture/trace_json.hpp"
 #include "core/fatal.hpp"
 #include "core/interrupt.hpp"

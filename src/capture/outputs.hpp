@@ -2,8 +2,8 @@
 
 #include "capture/capture.hpp"
 #include "capture/encoder_process.hpp"
-#include "capture/image.hpp"
 #include "capture/options.hpp"
+#include "capture/rgba_image.hpp"
 #include "capture/trace_json.hpp"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "capture/image.hpp"
+#include "capture/rgba_image.hpp"
 #include "support/expect_fatal.hpp"
 #include "texture/image_texture.hpp"
 

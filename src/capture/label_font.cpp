@@ -1,4 +1,4 @@
-#include "capture/image.hpp"
+#include "capture/rgba_image.hpp"
 
 #include "core/fatal.hpp"
 
