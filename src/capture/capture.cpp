@@ -4,7 +4,6 @@
 #include "capture/outputs.hpp"
 #include "capture/progress.hpp"
 #include "capture/readback.hpp"
-#include "capture/rgba_image.hpp"
 #include "capture/trace_json.hpp"
 #include "core/fatal.hpp"
 #include "core/interrupt.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capture.hpp"
+#include "capture/contact_sheet.hpp"
 #include "capture/encoder_process.hpp"
 #include "capture/options.hpp"
 #include "capture/rgba_image.hpp"
