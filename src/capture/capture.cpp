@@ -1,8 +1,6 @@
 #include "capture/capture.hpp"
 
-#include "capture/context.hpp"
-#include "capture/framebuffer.hpp"
-#include "capture/image.hpp"
+#include "capture/hidden_context.hpp"
 #include "capture/outputs.hpp"
 #include "capture/progress.hpp"
 #include "capture/readback.hpp"
@@ -14,6 +12,7 @@
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
+#include "opengl/framebuffer.hpp"
 
 #include <fmt/format.h>
 
@@ -155,7 +154,7 @@ int capture_frames(const CaptureOptions& options) {
         fmt::print(stderr, "orvel-capture: {}\n", context.error());
         return exit_failure;
     }
-    auto framebuffer = Framebuffer::create(options.width, options.height);
+    auto framebuffer = opengl::Framebuffer::create(options.width, options.height);
     if (!framebuffer) {
         fmt::print(stderr, "orvel-capture: {}\n", framebuffer.error());
         return exit_failure;

@@ -1,5 +1,7 @@
 #include "capture/outputs.hpp"
 
+#include "capture/downscale.hpp"
+#include "capture/png_writer.hpp"
 #include "main/assets.hpp"
 
 #include <fmt/format.h>

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "capture/capture.hpp"
-#include "capture/ffmpeg.hpp"
-#include "capture/image.hpp"
+#include "capture/contact_sheet.hpp"
+#include "capture/encoder_process.hpp"
 #include "capture/options.hpp"
+#include "capture/rgba_image.hpp"
 #include "capture/trace_json.hpp"
 
 #include <atomic>

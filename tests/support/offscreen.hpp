@@ -1,24 +1,24 @@
 #pragma once
 
-#include "opengl/gl.hpp"
+#include "opengl/framebuffer.hpp"
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <vector>
 
 namespace orvel::testing {
 
-// A framebuffer of its own (RGBA8 colour and a depth buffer) that desktop
-// tests draw into and read back, so results never depend on the window's
-// default framebuffer. Needs a current context (GlContext). The framebuffer
-// calls are the tests' own, not the program's, so they are looked up here
-// rather than added to the program's function table.
+// The program's offscreen framebuffer (RGBA8 colour and a depth buffer) that
+// desktop tests draw into and read back, so results never depend on the
+// window's default framebuffer. Needs a current context (GlContext). A
+// framebuffer the driver refuses fails the test that made it.
 class OffscreenTarget {
 public:
     OffscreenTarget(int width, int height);
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
-    ~OffscreenTarget();
 
     // Binds the framebuffer for drawing, sets the viewport to all of it and
     // clears colour to black and depth to 1.
@@ -33,10 +33,12 @@ public:
     [[nodiscard]] int height() const noexcept { return height_; }
 
 private:
+    // Binds the framebuffer, if the driver completed one.
+    void bind() const;
+
     int width_;
     int height_;
-    opengl::GLuint framebuffer_ = 0;
-    std::array<opengl::GLuint, 2> renderbuffers_{};
+    std::expected<opengl::Framebuffer, std::string> framebuffer_;
 };
 
 } // namespace orvel::testing

@@ -1,6 +1,6 @@
-#include "capture/framebuffer.hpp"
 #include "mesh/vertex_array.hpp"
 #include "opengl/buffer.hpp"
+#include "opengl/framebuffer.hpp"
 #include "opengl/name.hpp"
 #include "shader/program.hpp"
 #include "shader/shader.hpp"
@@ -33,7 +33,7 @@ static_assert(move_only<orvel::mesh::VertexArrayObject>);
 static_assert(move_only<orvel::texture::Texture2D>);
 static_assert(move_only<orvel::shader::Shader>);
 static_assert(move_only<orvel::shader::Program>);
-static_assert(move_only<orvel::capture::Framebuffer>);
+static_assert(move_only<opengl::Framebuffer>);
 
 // Each kind of name, with the kind the fake's ledger gives its deletions.
 struct BufferKind {

@@ -1,4 +1,4 @@
-#include "capture/ffmpeg.hpp"
+#include "capture/encoder_process.hpp"
 
 #include <fmt/format.h>
 

@@ -8,12 +8,12 @@
 #include <expected>
 #include <string>
 
-namespace orvel::capture {
+namespace orvel::opengl {
 
 // An offscreen framebuffer of a fixed size with an RGBA8 colour and a 24-bit
-// depth renderbuffer: what the capture draws into instead of a window, so
-// the picture has the asked size whatever the screen. Sole owner of its
-// three GL names; a moved-from framebuffer owns none.
+// depth renderbuffer: what the capture and the desktop tests draw into
+// instead of a window, so the picture has the asked size whatever the screen.
+// Sole owner of its three GL names; a moved-from framebuffer owns none.
 class Framebuffer {
 public:
     // Needs a current context. Fails when the driver will not complete it.
@@ -32,18 +32,18 @@ public:
     [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
 
 private:
-    Framebuffer(opengl::GLuint framebuffer, std::array<opengl::GLuint, 2> renderbuffers, std::uint32_t width,
+    Framebuffer(GLuint framebuffer, std::array<GLuint, 2> renderbuffers, std::uint32_t width,
                 std::uint32_t height) noexcept;
     // Leaves the default framebuffer bound when this one is about to go.
     void unbind_if_owned() const noexcept;
 
     // Declared so that destruction deletes the framebuffer first, then its
     // colour and depth renderbuffers.
-    opengl::RenderbufferName depth_;
-    opengl::RenderbufferName colour_;
-    opengl::FramebufferName framebuffer_;
+    RenderbufferName depth_;
+    RenderbufferName colour_;
+    FramebufferName framebuffer_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
 };
 
-} // namespace orvel::capture
+} // namespace orvel::opengl

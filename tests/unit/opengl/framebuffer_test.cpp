@@ -1,4 +1,4 @@
-#include "capture/framebuffer.hpp"
+#include "opengl/framebuffer.hpp"
 #include "support/fake_gl.hpp"
 
 #include <gmock/gmock.h>
@@ -26,7 +26,7 @@ std::ptrdiff_t position(const std::vector<std::string>& calls, const std::string
     return std::find(calls.begin(), calls.end(), call) - calls.begin();
 }
 
-TEST(CaptureFramebuffer, EveryWayOutUnbindsAndDeletesEachNameOnce) {
+TEST(Framebuffer, EveryWayOutUnbindsAndDeletesEachNameOnce) {
     for (const bool complete : {false, true}) {
         SCOPED_TRACE(complete ? "completed, then moved" : "refused by the driver");
         FakeGl fake;
@@ -35,10 +35,10 @@ TEST(CaptureFramebuffer, EveryWayOutUnbindsAndDeletesEachNameOnce) {
         table.CheckNamedFramebufferStatus = [](orvel::opengl::GLuint, orvel::opengl::GLenum) { return status_answer; };
         orvel::opengl::install_functions(table); // FakeGl puts the table before it back
         {
-            auto created = orvel::capture::Framebuffer::create(32, 16);
+            auto created = orvel::opengl::Framebuffer::create(32, 16);
             ASSERT_EQ(created.has_value(), complete);
             if (complete) {
-                std::optional<orvel::capture::Framebuffer> moved(std::move(*created));
+                std::optional<orvel::opengl::Framebuffer> moved(std::move(*created));
                 moved.reset();
                 EXPECT_EQ(fake.name_ledger.size(), 6U) << "gone with the moved-to framebuffer";
             }

@@ -1,4 +1,4 @@
-#include "capture/context.hpp"
+#include "capture/hidden_context.hpp"
 
 #include "opengl/gl.hpp"
 #include "window/glfw_api.hpp"
