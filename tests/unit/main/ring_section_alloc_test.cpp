@@ -1,18 +1,30 @@
-#include "scene/scene.hpp"
+#include "main/timeline.hpp"
 
 #include "allocation_counter.hpp"
-#include "scene/array.hpp"
-#include "scene/offset.hpp"
+#include "main/frame_loop.hpp"
+#include "main/random.hpp"
+#include "renderer/camera.hpp"
+#include "renderer/renderable.hpp"
+#include "scene/scene.hpp"
+#include "shader/material.hpp"
+#include "support/fake_gl.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstddef>
-#include <cstdlib>
-#include <new>
-#include <vector>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
 
+// Once the rings are there, a frame of the demo's scene allocates nothing:
+// the timeline animating sixteen rings, then Scene::process and
+// Scene::update re-evaluating every ring's modifier stack.
 namespace {
+
+using orvel::main::frame_time_at;
+using orvel::main::FrameTime;
+using orvel::scene::Node;
+using orvel::scene::NodeId;
 
 // Allocations the calling thread makes while it lives.
 class CountAllocations {
@@ -24,102 +36,78 @@ private:
     std::uint64_t start_;
 };
 
-using orvel::math::Quat;
-using orvel::math::quat_about;
-using orvel::math::quat_xyzw;
-using orvel::math::turn;
-using orvel::math::Vec3;
-using orvel::scene::Array;
-using orvel::scene::ModifierHandle;
-using orvel::scene::ModifierStack;
-using orvel::scene::Node;
-using orvel::scene::NodeId;
-using orvel::scene::Offset;
-using orvel::scene::Scene;
-
-struct Ring {
-    ModifierHandle<Offset> radius;
-    ModifierHandle<Offset> spin;
-    NodeId node;
-    Vec3 axis;
-};
-
-// The demo's sixteen rings of 8, 16, ... 128 instances, plus the turning
-// start-up node, animated the way the timeline animates them every frame.
-class RingShow {
+// The demo's timeline, seeded, played frame by frame at 60 frames per second
+// from the start of the music, each frame followed by the scene's passes as
+// the demo runs them. The fake GL only links the renderable's program.
+class Show {
 public:
-    RingShow() {
-        for (std::uint32_t k = 1; k <= 16; ++k) {
-            const std::uint32_t n = 8 * k;
-            Node node("grid");
-            node.transform_mut().scale = Vec3(static_cast<float>(n) * 0.125F);
-            const NodeId id = scene_.spawn(std::move(node));
-            auto& modifiers = scene_.node_mut(id).modifiers();
-            orvel::renderer::Transform stand_up;
-            stand_up.rotation = quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
-            const auto spin = modifiers.push(Offset(stand_up));
-            orvel::renderer::Transform out;
-            out.translation = {1.0F, 0.0F, 0.0F};
-            const auto radius = modifiers.push(Offset(out));
-            orvel::renderer::Transform step;
-            step.rotation = glm::normalize(quat_about({0, 0, 1}, 360.0F / static_cast<float>(n)));
-            modifiers.push(Array(step, n));
-            const Vec3 axis = glm::normalize(Vec3(0.3F, 0.5F + 0.01F * static_cast<float>(k), 0.7F));
-            turn(scene_.node_mut(id).transform_mut().rotation, quat_about(axis, 123.0F * static_cast<float>(k)));
-            rings_.push_back(Ring{radius, spin, id, axis});
-        }
-        turning_ = scene_.spawn(Node("flamingo"));
+    Show() {
+        const NodeId f = scene.spawn(Node("flamingo").with_renderable(renderable));
+        const NodeId e = scene.spawn(Node("flamingo_end").with_renderable(renderable));
+        timeline.emplace(f, e, bits);
     }
 
-    void frame() {
-        time_ += dt;
-        const float pulse = 9.5F;
-        const float s = std::sin(time_ * 0.5F);
-        turn(scene_.node_mut(turning_).transform_mut().rotation, quat_about({0, 1, 0}, 20.0F * dt));
-        for (std::size_t i = 0; i < rings_.size(); ++i) {
-            const Ring& ring = rings_[i];
-            const auto position = static_cast<float>(i + 1);
-            ModifierStack& modifiers = scene_.node_mut(ring.node).modifiers();
-            turn(modifiers.get_mut(ring.spin).transform.rotation,
-                 quat_about(ring.axis, (position + 40.0F) * pulse * dt));
-            turn(scene_.node_mut(ring.node).transform_mut().rotation,
-                 quat_about(ring.axis, (position + 15.707964F) * pulse * dt));
-            modifiers.get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F, 0.0F};
-        }
-        scene_.process(time_, dt);
-        scene_.update();
+    static FrameTime time_of(int frame) { return frame_time_at(static_cast<float>(frame) / 60.0F, 1.0F / 60.0F); }
+
+    void play(int frame) {
+        const FrameTime time = time_of(frame);
+        timeline->first_half(scene, renderable, time, clock);
+        timeline->second_half(scene, time);
+        scene.process(time.t, time.dt);
+        scene.update();
+        clock.previous_beat_index = time.beat_index;
     }
 
-    const Scene& scene() const { return scene_; }
-
-private:
-    static constexpr float dt = 1.0F / 60.0F;
-    Scene scene_{orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F)};
-    std::vector<Ring> rings_;
-    NodeId turning_{0, 0};
-    float time_ = 0.0F;
+    orvel::testing::FakeGl fake;
+    orvel::renderer::Renderable renderable{
+        orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
+        std::make_shared<const orvel::shader::Material>(std::make_shared<const orvel::shader::LinkedProgram>(
+            orvel::shader::LinkedProgram::create(orvel::shader::Program(3))))};
+    orvel::scene::Scene scene{
+        orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F)};
+    orvel::main::SeededBits bits{1};
+    orvel::main::FrameClock clock;
+    std::optional<orvel::main::Timeline> timeline;
 };
 
-TEST(SceneAllocation, WarmRingFrameDoesNotAllocate) {
-    RingShow show;
-    {
-        // The first frame grows the instance buffers: proof that allocations
-        // are seen at all.
-        const CountAllocations cold;
-        show.frame();
-        EXPECT_GT(cold.count(), 0U);
+TEST(RingSectionAllocation, WarmRingFramesDoNotAllocate) {
+    Show show;
+    int frame = 0;
+    std::uint64_t spawning = 0;
+    while (show.timeline->rings().empty()) {
+        const CountAllocations made;
+        show.play(frame++);
+        spawning = made.count();
     }
-    // From the second frame on: both buffers of each stack got their room
-    // in the first.
-    for (int frame = 0; frame < 3; ++frame) {
-        const CountAllocations warm;
-        show.frame();
-        EXPECT_EQ(warm.count(), 0U) << "warm frame " << frame;
+    // The frame that spawned the rings grew their instance buffers: proof
+    // that allocations are seen at all.
+    EXPECT_GT(spawning, 0U);
+    ASSERT_EQ(show.timeline->rings().size(), 16U);
+
+    // Every later frame up to the rings' removal at beat 192, the camera
+    // jumps included: both buffers of each stack got their room in the
+    // first evaluation.
+    int allocating_frames = 0;
+    int first_allocating = -1;
+    std::uint64_t most = 0;
+    for (; Show::time_of(frame).beat_index < 192; ++frame) {
+        const CountAllocations made;
+        show.play(frame);
+        if (made.count() == 0) continue;
+        if (allocating_frames++ == 0) first_allocating = frame;
+        most = std::max(most, made.count());
     }
+    EXPECT_EQ(allocating_frames, 0) << "the first at frame " << first_allocating << ", at most " << most
+                                    << " allocations in one";
+
+    // And the frames did the work: sixteen rings of 8 to 128 instances
+    // beside the turning flamingo, every ring re-evaluated in the last frame.
     std::uint64_t instances = 0;
-    for (const orvel::scene::Slot& slot : show.scene().slots()) instances += slot.node()->modifiers().instance_count();
+    for (const NodeId id : show.scene.order()) instances += show.scene.node(id).modifiers().instance_count();
     EXPECT_EQ(instances, 1088U + 1U);
-    EXPECT_EQ(show.scene().node(NodeId(0, 0)).instances_tick(), show.scene().tick());
+    for (const orvel::main::Ring& ring : show.timeline->rings()) {
+        EXPECT_EQ(show.scene.node(ring.node).instances_tick(), show.scene.tick());
+    }
 }
 
 } // namespace
