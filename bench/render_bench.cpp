@@ -1,5 +1,5 @@
-// The CPU cost of a frame's scene passes and rendering, on a GL table that
-// does nothing but count: calls issued and bytes handed to buffers per frame,
+// The CPU cost of a frame's scene passes and rendering, on the fake GL keeping
+// nothing but its counts: calls issued and bytes handed to buffers per frame,
 // beside the time of Scene::process + Scene::update + Renderer::render and
 // the heap allocations a warm frame makes.
 //
@@ -9,25 +9,25 @@
 //   (c) 10 000 static nodes in 10 batches, nothing changing
 //
 // Then the whole demo frame, section by section of the show (BM_DemoFrame):
-// the demo's own rendering set-up (Demo::create) on the counting table and
+// the demo's own rendering set-up (Demo::create) on the same fake and
 // the frame loop's own pass (run_pass: poll, clock, timeline, clear, passes,
 // render, swap) at 60 frames per second of music from 0 s, with a seeded
 // random source.
 
 #include "allocation_counter.hpp"
 #include "bench_clock.hpp"
-#include "main/assets.hpp"
 #include "main/beat_clock.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
-#include "main/random.hpp"
-#include "main/timeline.hpp"
 #include "opengl/gl.hpp"
 #include "renderer/camera.hpp"
 #include "renderer/renderer.hpp"
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "shader/program.hpp"
+#include "support/demo_driver.hpp"
+#include "support/fake_gl.hpp"
+#include "timeline_stretch.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -38,141 +38,32 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace {
 
 using orvel::bench::fastest;
 using orvel::bench::thread_seconds;
+using orvel::bench::TimelineStretch;
 
-using orvel::opengl::GLenum;
-using orvel::opengl::GLint;
-using orvel::opengl::GLintptr;
-using orvel::opengl::GLsizei;
-using orvel::opengl::GLsizeiptr;
 using orvel::opengl::GLuint;
 using orvel::renderer::Renderable;
 using orvel::renderer::Renderer;
 using orvel::scene::Node;
 using orvel::scene::Scene;
+using orvel::testing::FakeDriver;
+using orvel::testing::FakeGl;
 
-struct GlCounts {
-    std::uint64_t calls = 0;
-    std::uint64_t bytes = 0;
-};
-GlCounts counts;
-GLuint next_name = 1;
-// Whether the programs linked report what the demo's own program does: one
-// sampler uniform "u_Albedo" and the block "FrameData". Otherwise they
-// report no uniforms and no block.
-bool demo_program = false;
-// Where a mapped buffer's store is written; large enough for the demo's model.
-std::array<std::byte, 1 << 20> mapped_store;
-
-template <typename Sig>
-struct Counting;
-
-template <typename R, typename... A>
-struct Counting<R (*)(A...)> {
-    static R call(A...) {
-        ++counts.calls;
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-};
-
-// Every entry counts its call; the few whose answers the code depends on
-// answer like a driver would.
-orvel::opengl::GlFunctions counting_table() {
-    orvel::opengl::GlFunctions table;
-#define ORVEL_GL_FUNCTION(ret, name, params) table.name = &Counting<decltype(table.name)>::call;
-#include "opengl/gl_functions.inc"
-#undef ORVEL_GL_FUNCTION
-    table.GenBuffers = [](GLsizei n, GLuint* names) {
-        ++counts.calls;
-        for (GLsizei i = 0; i < n; ++i) names[i] = next_name++;
-    };
-    table.GenVertexArrays = table.GenBuffers;
-    table.GetIntegerv = [](GLenum, GLint* value) {
-        ++counts.calls;
-        *value = 32;
-    };
-    table.CreateTextures = [](GLenum, GLsizei n, GLuint* names) {
-        ++counts.calls;
-        for (GLsizei i = 0; i < n; ++i) names[i] = next_name++;
-    };
-    table.CreateShader = [](GLenum) -> GLuint {
-        ++counts.calls;
-        return next_name++;
-    };
-    table.CreateProgram = []() -> GLuint {
-        ++counts.calls;
-        return next_name++;
-    };
-    table.GetShaderiv = [](GLuint, GLenum pname, GLint* value) {
-        ++counts.calls;
-        *value = pname == orvel::opengl::gl_enum::COMPILE_STATUS ? 1 : 0;
-    };
-    table.GetProgramiv = [](GLuint, GLenum pname, GLint* value) {
-        namespace gl_enum = orvel::opengl::gl_enum;
-        ++counts.calls;
-        *value = 0;
-        if (pname == gl_enum::LINK_STATUS) *value = 1;
-        if (demo_program && pname == gl_enum::ACTIVE_UNIFORMS) *value = 1;
-        if (demo_program && pname == gl_enum::ACTIVE_UNIFORM_MAX_LENGTH) *value = 16;
-    };
-    table.GetActiveUniform = [](GLuint, GLuint, GLsizei buf_size, GLsizei* length, GLint* size, GLenum* type,
-                                char* name) {
-        ++counts.calls;
-        constexpr std::string_view albedo = "u_Albedo";
-        const auto written = std::min<std::size_t>(albedo.size(), static_cast<std::size_t>(buf_size - 1));
-        std::memcpy(name, albedo.data(), written);
-        name[written] = '\0';
-        *length = static_cast<GLsizei>(written);
-        *size = 1;
-        *type = 0x8B5E; // GL_SAMPLER_2D
-    };
-    table.GetUniformBlockIndex = [](GLuint, const char*) -> GLuint {
-        ++counts.calls;
-        return demo_program ? 0 : orvel::opengl::gl_enum::INVALID_INDEX;
-    };
-    table.MapBuffer = [](GLenum, GLenum) -> void* {
-        ++counts.calls;
-        return mapped_store.data();
-    };
-    table.BufferData = [](GLenum, GLsizeiptr size, const void* data, GLenum) {
-        ++counts.calls;
-        if (data != nullptr) counts.bytes += static_cast<std::uint64_t>(size);
-    };
-    table.BufferSubData = [](GLenum, GLintptr, GLsizeiptr size, const void*) {
-        ++counts.calls;
-        counts.bytes += static_cast<std::uint64_t>(size);
-    };
-    return table;
-}
-
-// Installs the counting table for as long as it lives.
-class CountingGl {
-public:
-    CountingGl() : previous_(orvel::opengl::install_functions(counting_table())) {}
-    ~CountingGl() { orvel::opengl::install_functions(previous_); }
-    CountingGl(const CountingGl&) = delete;
-    CountingGl& operator=(const CountingGl&) = delete;
-
-private:
-    orvel::opengl::GlFunctions previous_;
-};
-
-// A scene, its renderables and a renderer on the counting table, which is
-// installed first and so removed last.
+// A scene, its renderables and a renderer on the fake GL, which keeps only
+// its counts and is installed first and so removed last. The programs report
+// no uniforms and no uniform block.
 class Bench {
 public:
     Bench() {
+        gl_.uniform_block_indices["FrameData"] = orvel::opengl::gl_enum::INVALID_INDEX;
         for (int i = 0; i < 10; ++i) {
             auto program = std::make_shared<const orvel::shader::LinkedProgram>(
                 orvel::shader::LinkedProgram::create(orvel::shader::Program(static_cast<GLuint>(100 + i))));
@@ -191,9 +82,10 @@ public:
         render(t, dt, beat);
     }
     void render(float t, float dt, float beat) { renderer_->render(scene, t, dt, beat); }
+    [[nodiscard]] const FakeGl::Counts& gl_counts() const noexcept { return gl_.counts; }
 
 private:
-    CountingGl gl_;
+    FakeGl gl_{FakeGl::Keep::counts_only};
 
 public:
     Scene scene{orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F)};
@@ -212,22 +104,11 @@ void BM_Frame(benchmark::State& state) {
     Bench bench;
     // The demo's own timeline drives (a) and (b): from 8 s the two turning
     // flamingos; from 40 s, after catching up on beats 32 and 64, the rings.
-    const orvel::renderer::Renderable flamingo = bench.renderable(0);
-    orvel::main::SeededBits random(1);
-    std::optional<orvel::main::Timeline> timeline;
-    orvel::main::FrameClock clock;
-    float t_first = 8.0F;
-    float t_last = 16.0F;
+    std::optional<TimelineStretch> timeline;
     switch (shape) {
-    case start_up:
-    case rings:
-        timeline.emplace(bench.scene.spawn(Node("flamingo").with_renderable(flamingo)),
-                         bench.scene.spawn(Node("flamingo_end").with_renderable(flamingo)), random);
-        if (shape == rings) {
-            t_first = 40.0F;
-            t_last = 60.0F; // before the jumps from 61.875 s
-        }
-        break;
+    case start_up: timeline.emplace(bench.scene, bench.renderable(0), 8.0F, 16.0F); break;
+    // Before the jumps from 61.875 s.
+    case rings: timeline.emplace(bench.scene, bench.renderable(0), 40.0F, 60.0F); break;
     case static_nodes:
         for (int i = 0; i < 10'000; ++i) {
             Node node("node");
@@ -237,42 +118,31 @@ void BM_Frame(benchmark::State& state) {
         break;
     }
 
-    const float dt = 1.0F / 60.0F;
-    float t = t_first;
-    auto step = [&] {
-        // Round and round one stretch of the section, so the scene stays
-        // what it is however many frames the benchmark takes.
-        t = t + dt < t_last ? t + dt : t_first;
-        if (!timeline) return;
-        const auto time = orvel::main::frame_time_at(t, dt);
-        timeline->first_half(bench.scene, flamingo, time, clock);
-        timeline->second_half(bench.scene, time);
-        clock.previous_beat_index = time.beat_index;
-    };
+    // The static scene has no timeline: its frames stay at the start-up's
+    // first time, which nothing in it reads but the frame's uniform block.
+    const float dt = TimelineStretch::dt;
+    auto step = [&] { return timeline ? timeline->step().t : 8.0F; };
     // Warm: the first frame rebuilds and grows every array.
-    for (int i = 0; i < 3; ++i) {
-        step();
-        bench.frame(t, dt, 80.0F);
-    }
+    for (int i = 0; i < 3; ++i) bench.frame(step(), dt, 80.0F);
 
     std::uint64_t allocations = 0;
-    GlCounts totals;
+    FakeGl::Counts totals;
     for (auto _ : state) {
-        step();
-        const GlCounts before = counts;
+        const float t = step();
+        const FakeGl::Counts before = bench.gl_counts();
         const std::uint64_t allocated = orvel::testing::allocations_on_this_thread();
         const double start = thread_seconds();
         bench.frame(t, dt, 80.0F);
         const double elapsed = thread_seconds() - start;
         allocations += orvel::testing::allocations_on_this_thread() - allocated;
-        totals.calls += counts.calls - before.calls;
-        totals.bytes += counts.bytes - before.bytes;
+        totals.calls += bench.gl_counts().calls - before.calls;
+        totals.buffer_bytes += bench.gl_counts().buffer_bytes - before.buffer_bytes;
         state.SetIterationTime(elapsed);
     }
     const auto frames = static_cast<double>(state.iterations());
     state.counters["nodes"] = static_cast<double>(bench.scene.order().size());
     state.counters["gl_calls/frame"] = static_cast<double>(totals.calls) / frames;
-    state.counters["bytes/frame"] = static_cast<double>(totals.bytes) / frames;
+    state.counters["bytes/frame"] = static_cast<double>(totals.buffer_bytes) / frames;
     state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
 }
 BENCHMARK(BM_Frame)
@@ -372,19 +242,6 @@ private:
     std::chrono::steady_clock::time_point instant_{};
 };
 
-// Installs the counting table with the demo's program answers for as long as
-// it lives.
-class DemoGl {
-public:
-    DemoGl() { demo_program = true; }
-    ~DemoGl() { demo_program = false; }
-    DemoGl(const DemoGl&) = delete;
-    DemoGl& operator=(const DemoGl&) = delete;
-
-private:
-    CountingGl gl_;
-};
-
 // One section of the show, one frame per iteration: the demo is built and
 // run from the first frame of the show up to the section's warm frames, which
 // are then timed (thread CPU time of the whole pass) and counted. Counters:
@@ -393,12 +250,10 @@ private:
 // bytes per warm frame, and the nodes at the section's end.
 void BM_DemoFrame(benchmark::State& state, std::size_t section) {
     const FrameRange range = frames_of(section);
-    const DemoGl gl;
-    namespace assets = orvel::main::assets;
-    orvel::main::SeededBits random(1);
-    orvel::main::Demo demo = orvel::main::Demo::create(
-        {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, 1920, 1080,
-        [](std::string_view) {}, random);
+    // The demo's program as the driver reports it: one sampler, "u_Albedo".
+    FakeDriver driver({{"u_Albedo", 1, 0x8B5E}}, FakeGl::Keep::counts_only);
+    orvel::main::Demo demo = driver.create();
+    const FakeGl::Counts& counts = driver.fake.counts;
     orvel::main::FrameClock clock{.previous = std::chrono::steady_clock::time_point{}};
     SteppedSources sources;
     int frame = 0;
@@ -419,9 +274,9 @@ void BM_DemoFrame(benchmark::State& state, std::size_t section) {
     std::uint64_t allocations = 0;
     std::uint64_t most = 0;
     int allocating_frames = 0;
-    GlCounts totals;
+    FakeGl::Counts totals;
     for (auto _ : state) {
-        const GlCounts before = counts;
+        const FakeGl::Counts before = counts;
         const std::uint64_t allocated = orvel::testing::allocations_on_this_thread();
         const double start = thread_seconds();
         pass();
@@ -431,7 +286,7 @@ void BM_DemoFrame(benchmark::State& state, std::size_t section) {
         most = std::max(most, made);
         if (made != 0) ++allocating_frames;
         totals.calls += counts.calls - before.calls;
-        totals.bytes += counts.bytes - before.bytes;
+        totals.buffer_bytes += counts.buffer_bytes - before.buffer_bytes;
         state.SetIterationTime(elapsed);
     }
     if (frame != range.end) {
@@ -447,7 +302,7 @@ void BM_DemoFrame(benchmark::State& state, std::size_t section) {
     state.counters["max_allocs"] = static_cast<double>(most);
     state.counters["allocating_frames"] = static_cast<double>(allocating_frames);
     state.counters["gl_calls/frame"] = static_cast<double>(totals.calls) / frames;
-    state.counters["bytes/frame"] = static_cast<double>(totals.bytes) / frames;
+    state.counters["bytes/frame"] = static_cast<double>(totals.buffer_bytes) / frames;
 }
 
 // Every section runs exactly its own warm frames, so the counts cover the

@@ -6,37 +6,31 @@
 
 #include "allocation_counter.hpp"
 #include "bench_clock.hpp"
-#include "scene/array.hpp"
-#include "scene/offset.hpp"
+#include "main/frame_loop.hpp"
+#include "main/timeline.hpp"
+#include "renderer/renderable.hpp"
 #include "scene/scene.hpp"
+#include "shader/material.hpp"
+#include "shader/program.hpp"
+#include "support/fake_gl.hpp"
+#include "timeline_stretch.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <new>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using orvel::bench::fastest;
 using orvel::bench::thread_seconds;
+using orvel::bench::TimelineStretch;
 
-using orvel::math::Quat;
-using orvel::math::quat_about;
-using orvel::math::quat_xyzw;
-using orvel::math::turn;
-using orvel::math::Vec3;
-using orvel::renderer::Transform;
-using orvel::scene::Array;
-using orvel::scene::ModifierHandle;
 using orvel::scene::ModifierStack;
 using orvel::scene::Node;
 using orvel::scene::NodeId;
-using orvel::scene::Offset;
 using orvel::scene::Scene;
 
 Scene make_scene() {
@@ -121,41 +115,68 @@ BENCHMARK(BM_SceneUpdate)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMicrosecond);
 
-struct RingHandles {
-    ModifierHandle<Offset> spin;
-    ModifierHandle<Offset> radius;
-};
-
-// The demo's ring: stand up, push out, copy n times around Z.
-RingHandles push_ring(ModifierStack& stack, std::uint32_t n) {
-    Transform stand_up;
-    stand_up.rotation = quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
-    const auto spin = stack.push(Offset(stand_up));
-    Transform out;
-    out.translation = {1.0F, 0.0F, 0.0F};
-    const auto radius = stack.push(Offset(out));
-    Transform step;
-    step.rotation = glm::normalize(quat_about({0, 0, 1}, 360.0F / static_cast<float>(n)));
-    stack.push(Array(step, n));
-    return RingHandles{spin, radius};
+// A renderable whose program the installed fake GL links.
+orvel::renderer::Renderable fake_renderable() {
+    auto program = std::make_shared<const orvel::shader::LinkedProgram>(
+        orvel::shader::LinkedProgram::create(orvel::shader::Program(100)));
+    return {orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(7), 0, 0, 1080},
+            std::make_shared<const orvel::shader::Material>(program)};
 }
 
-// The frame's work on one ring: two parameter changes and one evaluation.
-void BM_RingEvaluate(benchmark::State& state) {
-    const auto n = static_cast<std::uint32_t>(state.range(0));
-    ModifierStack stack;
-    const RingHandles ring = push_ring(stack, n);
-    stack.evaluate();
-    stack.evaluate();
+// The demo's ring section on its own timeline (from 40 s, before the camera
+// jumps), with the scene's passes after each frame as the demo runs them.
+// The renderable the timeline spawns is made on the fake GL, which stays
+// installed while the rings live, keeping nothing but its counts.
+class RingShow {
+public:
+    RingShow() {
+        // Warm: the first frame spawns the rings, the second evaluates their
+        // stacks a second time, which grows no buffer any more.
+        for (int i = 0; i < 3; ++i) frame();
+    }
 
-    const Vec3 axis = glm::normalize(Vec3(0.3F, 0.5F, 0.7F));
+    void frame() {
+        const orvel::main::FrameTime time = timeline_.step();
+        scene.process(time.t, time.dt);
+        scene.update();
+    }
+
+    [[nodiscard]] const std::vector<orvel::main::Ring>& rings() const noexcept { return timeline_.timeline().rings(); }
+
+    [[nodiscard]] std::uint64_t ring_instances() const {
+        std::uint64_t instances = 0;
+        for (const orvel::main::Ring& ring : rings()) instances += scene.node(ring.node).modifiers().instance_count();
+        return instances;
+    }
+
+private:
+    orvel::testing::FakeGl gl_{orvel::testing::FakeGl::Keep::counts_only};
+
+public:
+    Scene scene = make_scene();
+
+private:
+    TimelineStretch timeline_{scene, fake_renderable(), 40.0F, 60.0F};
+};
+
+// The evaluation of one ring's modifier stack (offset, offset, array), as
+// Scene::update runs it every frame; the argument picks the ring by its
+// instance count.
+void BM_RingEvaluate(benchmark::State& state) {
+    const auto n = static_cast<std::uint64_t>(state.range(0));
+    RingShow show;
+    const auto ring = std::ranges::find_if(show.rings(), [&](const orvel::main::Ring& candidate) {
+        return show.scene.node(candidate.node).modifiers().instance_count() == n;
+    });
+    if (ring == show.rings().end()) {
+        state.SkipWithError("no ring of that many instances");
+        return;
+    }
+    ModifierStack& stack = show.scene.node_mut(ring->node).modifiers();
+
     std::uint64_t frame_allocations = 0;
-    float s = 0.0F;
     for (auto _ : state) {
         const std::uint64_t before = orvel::testing::allocations_on_this_thread();
-        turn(stack.get_mut(ring.spin).transform.rotation, quat_about(axis, 1.5F));
-        s += 0.01F;
-        stack.get_mut(ring.radius).transform.translation = {2.0F + std::sin(s), 0.0F, 0.0F};
         stack.evaluate();
         benchmark::DoNotOptimize(stack.instances().data());
         frame_allocations += orvel::testing::allocations_on_this_thread() - before;
@@ -167,50 +188,21 @@ void BM_RingEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_RingEvaluate)->Arg(128)->ComputeStatistics("min", fastest)->Unit(benchmark::kNanosecond);
 
-// A whole frame of the demo's sixteen rings (8 to 128 instances each, 1088 in
-// all): animate every ring as the timeline does, then process and update.
+// A whole frame of the ring section: the timeline animates every ring (8 to
+// 128 instances each, 1088 in all, beside the turning flamingo), then the
+// scene's process and update passes.
 void BM_RingShowFrame(benchmark::State& state) {
-    Scene scene = make_scene();
-    struct Ring {
-        RingHandles modifiers;
-        NodeId node;
-        Vec3 axis;
-    };
-    std::vector<Ring> rings;
-    for (std::uint32_t k = 1; k <= 16; ++k) {
-        Node node("grid");
-        node.transform_mut().scale = Vec3(static_cast<float>(k));
-        const NodeId id = scene.spawn(std::move(node));
-        const RingHandles handles = push_ring(scene.node_mut(id).modifiers(), 8 * k);
-        rings.push_back(Ring{handles, id, glm::normalize(Vec3(0.3F, 0.5F + 0.01F * static_cast<float>(k), 0.7F))});
-    }
-    auto frame = [&](float t) {
-        const float s = std::sin(t * 0.5F);
-        for (std::size_t i = 0; i < rings.size(); ++i) {
-            const auto position = static_cast<float>(i + 1);
-            ModifierStack& modifiers = scene.node_mut(rings[i].node).modifiers();
-            turn(modifiers.get_mut(rings[i].modifiers.spin).transform.rotation,
-                 quat_about(rings[i].axis, (position + 40.0F) * 0.1F));
-            turn(scene.node_mut(rings[i].node).transform_mut().rotation,
-                 quat_about(rings[i].axis, (position + 15.707964F) * 0.1F));
-            modifiers.get_mut(rings[i].modifiers.radius).transform.translation = {2.0F * position + s, 0, 0};
-        }
-        scene.process(t, 1.0F / 60.0F);
-        scene.update();
-    };
-    frame(0.0F);
-    frame(0.1F);
-
+    RingShow show;
     std::uint64_t frame_allocations = 0;
-    float t = 0.2F;
     for (auto _ : state) {
         const std::uint64_t before = orvel::testing::allocations_on_this_thread();
-        frame(t);
-        t += 1.0F / 60.0F;
+        show.frame();
         frame_allocations += orvel::testing::allocations_on_this_thread() - before;
     }
+    state.counters["rings"] = static_cast<double>(show.rings().size());
     state.counters["ns/instance"] =
-        benchmark::Counter(1088.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(show.ring_instances()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs/frame"] = static_cast<double>(frame_allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RingShowFrame)->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);

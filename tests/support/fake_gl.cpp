@@ -35,12 +35,15 @@ std::string format_arg(T value) {
 
 template <typename... A>
 void record(const char* name, A... args) {
+    FakeGl& fake = FakeGl::active();
+    ++fake.counts.calls;
+    if (!fake.records()) return;
     std::string call = name;
     call += '(';
     bool first = true;
     ((call += (first ? "" : ", ") + format_arg(args), first = false), ...);
     call += ')';
-    FakeGl::active().calls.push_back(std::move(call));
+    fake.calls.push_back(std::move(call));
 }
 
 template <const char* Name, typename Sig>
@@ -60,6 +63,7 @@ struct Recorder<Name, R (*)(A...)> {
 
 // Every name handed out or deleted, in order, as "+kind name" / "-kind name".
 void note_names(char sign, const char* kind, opengl::GLsizei n, const opengl::GLuint* names) {
+    if (!FakeGl::active().records()) return;
     auto& ledger = FakeGl::active().name_ledger;
     for (opengl::GLsizei i = 0; i < n; ++i) ledger.push_back(fmt::format("{}{} {}", sign, kind, names[i]));
 }
@@ -112,6 +116,11 @@ void answer_active(const std::vector<FakeGl::ActiveVariable>& variables, GLuint 
     if (length != nullptr) *length = copied;
     *size = variable.size;
     *type = variable.type;
+}
+
+// Appends names[0, n) to one of the fake's lists of deleted names.
+void note_deleted(std::vector<GLuint>& deleted, GLsizei n, const GLuint* names) {
+    if (FakeGl::active().records()) deleted.insert(deleted.end(), names, names + n);
 }
 
 // A pointer argument that GL reads as a byte offset into a bound buffer.
@@ -213,31 +222,37 @@ opengl::GlFunctions make_table() {
     };
     table.ShaderSource = [](GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
         record("ShaderSource", shader, count, strings, lengths);
+        if (!FakeGl::active().records()) return;
         std::string text;
         for (GLsizei i = 0; i < count; ++i) text += strings[i];
         FakeGl::active().shader_sources[shader] = std::move(text);
     };
     table.ProgramUniform1iv = [](GLuint program, GLint location, GLsizei count, const GLint* value) {
         record("ProgramUniform1iv", program, location, count, value);
+        if (!FakeGl::active().records()) return;
         FakeGl::active().uniform_int_values.emplace_back(value, value + count);
+    };
+    table.BufferData = [](GLenum target, opengl::GLsizeiptr size, const void* data, GLenum usage) {
+        record("BufferData", target, size, data, usage);
+        if (data != nullptr) FakeGl::active().counts.buffer_bytes += static_cast<std::uint64_t>(size);
     };
     table.BufferSubData = [](GLenum target, opengl::GLintptr offset, opengl::GLsizeiptr size, const void* data) {
         record("BufferSubData", target, offset, size, data);
+        FakeGl& fake = FakeGl::active();
+        fake.counts.buffer_bytes += static_cast<std::uint64_t>(size);
         const auto* bytes = static_cast<const std::byte*>(data);
-        if (bytes == nullptr) return;
-        FakeGl::active().buffer_sub_data.emplace_back(bytes, bytes + size);
+        if (bytes == nullptr || !fake.records()) return;
+        fake.buffer_sub_data.emplace_back(bytes, bytes + size);
     };
     table.DeleteBuffers = [](GLsizei n, const GLuint* names) {
         record("DeleteBuffers", n, names);
         note_names('-', "buffer", n, names);
-        auto& deleted = FakeGl::active().deleted_buffers;
-        deleted.insert(deleted.end(), names, names + n);
+        note_deleted(FakeGl::active().deleted_buffers, n, names);
     };
     table.DeleteVertexArrays = [](GLsizei n, const GLuint* names) {
         record("DeleteVertexArrays", n, names);
         note_names('-', "vertex array", n, names);
-        auto& deleted = FakeGl::active().deleted_vertex_arrays;
-        deleted.insert(deleted.end(), names, names + n);
+        note_deleted(FakeGl::active().deleted_vertex_arrays, n, names);
     };
     table.MapBuffer = [](GLenum target, GLenum access) -> void* {
         record("MapBuffer", target, access);
@@ -258,8 +273,7 @@ opengl::GlFunctions make_table() {
     table.DeleteTextures = [](GLsizei n, const GLuint* names) {
         record("DeleteTextures", n, names);
         note_names('-', "texture", n, names);
-        auto& deleted = FakeGl::active().deleted_textures;
-        deleted.insert(deleted.end(), names, names + n);
+        note_deleted(FakeGl::active().deleted_textures, n, names);
     };
     table.DeleteProgram = [](GLuint program) {
         record("DeleteProgram", program);
@@ -282,7 +296,8 @@ opengl::GlFunctions make_table() {
 
 } // namespace
 
-FakeGl::FakeGl() : previous_(opengl::install_functions(make_table())), previous_fake_(std::exchange(current, this)) {}
+FakeGl::FakeGl(Keep keep)
+    : keep_(keep), previous_(opengl::install_functions(make_table())), previous_fake_(std::exchange(current, this)) {}
 
 FakeGl::~FakeGl() {
     opengl::install_functions(previous_);

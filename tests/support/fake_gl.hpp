@@ -3,7 +3,9 @@
 #include "opengl/gl.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -20,12 +22,28 @@ namespace orvel::testing {
 // Gen*/Create* calls hand out fresh names; GetIntegerv answers from
 // `integers` (0 when absent). The queries below answer from their scripts;
 // an unscripted query leaves its outputs as the caller set them.
+//
+// Made with Keep::counts_only it answers alike but leaves `calls` and the
+// other records below empty, so a call allocates nothing: a benchmark counts
+// a warm frame's GL work without adding to the frame's allocations.
 class FakeGl {
 public:
-    FakeGl();
+    enum class Keep : std::uint8_t { everything, counts_only };
+
+    explicit FakeGl(Keep keep = Keep::everything);
     ~FakeGl();
     FakeGl(const FakeGl&) = delete;
     FakeGl& operator=(const FakeGl&) = delete;
+
+    // Every call, and the bytes handed to buffers (glBufferData with data,
+    // glBufferSubData); kept either way.
+    struct Counts {
+        std::uint64_t calls = 0;
+        std::uint64_t buffer_bytes = 0;
+    };
+    Counts counts;
+
+    [[nodiscard]] bool records() const noexcept { return keep_ == Keep::everything; }
 
     std::vector<std::string> calls;
     std::map<opengl::GLenum, opengl::GLint> integers;
@@ -49,8 +67,8 @@ public:
     std::vector<ActiveVariable> active_attribs;
     std::vector<ActiveVariable> active_uniforms;
     // GetUniformLocation and GetUniformBlockIndex answers by name (0 when absent).
-    std::map<std::string, opengl::GLint> uniform_locations;
-    std::map<std::string, opengl::GLuint> uniform_block_indices;
+    std::map<std::string, opengl::GLint, std::less<>> uniform_locations;
+    std::map<std::string, opengl::GLuint, std::less<>> uniform_block_indices;
     // GetError answers, oldest first; GL_NO_ERROR once empty.
     std::deque<opengl::GLenum> errors;
 
@@ -75,6 +93,7 @@ public:
     static FakeGl& active();
 
 private:
+    Keep keep_;
     opengl::GlFunctions previous_;
     FakeGl* previous_fake_;
 };

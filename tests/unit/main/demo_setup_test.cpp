@@ -1,9 +1,9 @@
 #include "main/demo.hpp"
 
-#include "demo_driver.hpp"
 #include "main/assets.hpp"
 #include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
+#include "support/demo_driver.hpp"
 #include "support/fake_gl.hpp"
 
 #include <gmock/gmock.h>

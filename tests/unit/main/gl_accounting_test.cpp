@@ -1,5 +1,5 @@
-#include "demo_driver.hpp"
 #include "main/frame_loop.hpp"
+#include "support/demo_driver.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -24,7 +24,8 @@ inline main::DemoAssets embedded_assets() {
 // uniforms a test asks for; the model's stores are sized for the embedded
 // flamingo (720 vertices of 48 bytes, 1080 16-bit indices).
 struct FakeDriver {
-    explicit FakeDriver(std::vector<FakeGl::ActiveVariable> uniforms) {
+    explicit FakeDriver(std::vector<FakeGl::ActiveVariable> uniforms, FakeGl::Keep keep = FakeGl::Keep::everything)
+        : fake(keep) {
         fake.integers[opengl::gl_enum::MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 16;
         fake.active_uniforms = std::move(uniforms);
         for (unsigned name = 1; name < 16; ++name) {
@@ -40,7 +41,7 @@ struct FakeDriver {
             embedded_assets(), width, height,
             [this](std::string_view text) {
                 printed += text;
-                fake.calls.push_back("print");
+                if (fake.records()) fake.calls.push_back("print");
             },
             random);
     }
