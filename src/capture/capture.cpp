@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t readback_depth = 3;
 
 // The synthetic clock: frame k's music time, and a monotonic clock that
-// advances exactly 1 / fps per frame.
+// reads the same, so it advances one frame (to the nanosecond) per frame.
 class SyntheticSources final : public main::FrameSources {
 public:
     SyntheticSources(const FramePlan& plan, std::uint32_t width, std::uint32_t height, Clock::time_point epoch)
@@ -49,20 +49,23 @@ public:
 
     bool should_close() override { return interrupt::noted() != 0; }
     void poll_events() override {}
-    std::chrono::nanoseconds music_position() override {
-        return std::chrono::nanoseconds(std::max<std::int64_t>(0, plan_.music_ns(frame_)));
-    }
-    // The first simulated frame comes 1 / fps after the epoch, so every
-    // frame's delta is exactly one frame.
-    Clock::time_point now() override {
-        return epoch_ + std::chrono::nanoseconds(plan_.span_ns(frame_ - plan_.first + 1));
-    }
+    std::chrono::nanoseconds music_position() override { return music_ns(); }
+    // The monotonic clock reads the music time from an epoch at music time
+    // 0: the first frame's delta is its own music time (0 on a grid from 0)
+    // and every later one the step to it, so the deltas add up to the music
+    // time at any frame rate and anything turned by them stands where the
+    // music says.
+    Clock::time_point now() override { return epoch_ + music_ns(); }
     void swap_buffers() override {
         if (swap_) swap_();
     }
     window::FramebufferSize framebuffer_size() override { return size_; }
 
 private:
+    [[nodiscard]] std::chrono::nanoseconds music_ns() const noexcept {
+        return std::chrono::nanoseconds(std::max<std::int64_t>(0, plan_.music_ns(frame_)));
+    }
+
     const FramePlan& plan_;
     window::FramebufferSize size_;
     Clock::time_point epoch_;

@@ -29,6 +29,30 @@ float pulse(float beat) noexcept {
     return (rest * rest - 0.05F) * 10.0F;
 }
 
+namespace {
+
+// An antiderivative of the pulse within one beat, as a function of frac.
+double area_to(double frac) noexcept {
+    const double rest = 1.0 - frac;
+    return (-rest * rest * rest / 3.0 - 0.05 * frac) * 10.0;
+}
+
+// The area from beat 0 to `beat`. Whole beats from 0 upwards hold frac 0 to
+// 1 each; those below 0 hold frac -1 to 0, as the fraction is negative there.
+double area_from_zero(double beat) noexcept {
+    const double whole = std::trunc(beat);
+    const double per_beat = whole >= 0.0 ? area_to(1.0) - area_to(0.0) : area_to(0.0) - area_to(-1.0);
+    return whole * per_beat + area_to(beat - whole) - area_to(0.0);
+}
+
+} // namespace
+
+// In double: late in the run the area is in the hundreds, and a frame's
+// share of it is a few hundredths.
+float pulse_area(float from, float to) noexcept {
+    return static_cast<float>(area_from_zero(to) - area_from_zero(from));
+}
+
 float fade(float beat) noexcept {
     return std::clamp(beat, 0.0F, 1.0F) * std::clamp((208.0F - beat) * 0.125F, 0.0F, 1.0F);
 }

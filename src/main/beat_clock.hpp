@@ -23,6 +23,12 @@ inline constexpr float count_in_beats = 4.0F;
 // falling through the beat; before beat 0 the fraction is negative.
 [[nodiscard]] float pulse(float beat) noexcept;
 
+// The pulse integrated over the beats from `from` to `to` (negative when
+// `to` lies before `from`), in closed form: the sum a frame grid would
+// approach, exact whatever the span, so a motion that follows the pulse
+// comes out the same at any frame rate.
+[[nodiscard]] float pulse_area(float from, float to) noexcept;
+
 // Fades in over beat 0..1 and out over beats 200..208.
 [[nodiscard]] float fade(float beat) noexcept;
 

@@ -19,24 +19,26 @@ void clear_frame(window::FramebufferSize size, ClearColor color) {
 FrameTime read_clock(FrameSources& sources, const FrameClock& clock, std::chrono::steady_clock::time_point& now) {
     const float t = to_seconds(sources.music_position());
     now = sources.now();
-    return frame_time_at(t, to_seconds(now - clock.previous));
+    return frame_time_at(t, to_seconds(now - clock.previous), clock.previous_beat);
 }
 
 void carry_clock(FrameClock& clock, const FrameTime& time, std::chrono::steady_clock::time_point now) {
     clock.elapsed += time.dt;
     clock.previous = now;
     clock.previous_beat_index = time.beat_index;
+    clock.previous_beat = time.beat;
 }
 
 } // namespace
 
-FrameTime frame_time_at(float t, float dt) noexcept {
+FrameTime frame_time_at(float t, float dt, std::optional<float> previous_beat) noexcept {
     FrameTime time;
     time.t = t;
     time.dt = dt;
     time.beat = beat_at(t);
     time.beat_index = beat_index(time.beat);
     time.pulse = pulse(time.beat);
+    time.previous_beat = previous_beat.value_or(time.beat);
     return time;
 }
 

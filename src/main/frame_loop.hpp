@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 // The frame loop, kept apart from the real clock, window and music so that a
 // test can drive it pass by pass.
@@ -30,6 +31,8 @@ struct FrameClock {
     std::chrono::steady_clock::time_point previous;
     float elapsed = 0.0F;
     std::int32_t previous_beat_index = 0;
+    // None before the first pass.
+    std::optional<float> previous_beat{};
     float brightness = 0.9F;
 };
 
@@ -40,11 +43,14 @@ struct FrameTime {
     float beat = 0.0F;
     std::int32_t beat_index = 0;
     float pulse = 0.0F;
+    // The previous pass's beat: the frame spans the beats from there to
+    // `beat`. On the first pass it is `beat` itself.
+    float previous_beat = 0.0F;
 };
 
 // A pass's values for music time `t` and frame delta `dt`: the beat, its
 // index and the pulse follow from `t`.
-[[nodiscard]] FrameTime frame_time_at(float t, float dt) noexcept;
+[[nodiscard]] FrameTime frame_time_at(float t, float dt, std::optional<float> previous_beat = std::nullopt) noexcept;
 
 // What the demo fits into a pass, at fixed points:
 //   poll, clock -> timeline_first_half -> viewport and clear -> set_aspect

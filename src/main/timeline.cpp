@@ -1,5 +1,6 @@
 #include "main/timeline.hpp"
 
+#include "main/beat_clock.hpp"
 #include "renderer/renderable.hpp"
 #include "scene/array.hpp"
 #include "scene/scene.hpp"
@@ -24,13 +25,12 @@ constexpr std::int32_t row_index = 32;
 constexpr std::int32_t rings_index = 64;
 constexpr std::int32_t jumps_index = 128;
 constexpr std::int32_t rings_gone_index = 192;
-// Beat values (not indices): rings and brightness end at 192, jumps at 200.
+constexpr std::int32_t jumps_until_index = 200;
+// The beat at which F's turn and the dolly stop and the rings begin to turn.
 constexpr float rings_beat = 64.0F;
-constexpr float wide_jumps_until_beat = 192.0F;
-constexpr float jumps_until_beat = 200.0F;
-// Every event lies at an index from 32 to 199 (a jump needs beat < 200), so
-// the catch-up loop visits no others, however far the clock moved.
-constexpr std::int32_t last_event_index = 199;
+// Every event lies at an index from 32 to 199 (jumps end at 200), so the
+// catch-up loop visits no others, however far the clock moved.
+constexpr std::int32_t last_event_index = jumps_until_index - 1;
 
 constexpr float wide_jump_extent = 100.0F;
 constexpr float narrow_jump_extent = 5.0F;
@@ -39,6 +39,29 @@ Transform moved_to(float x) {
     Transform t;
     t.translation = {x, 0.0F, 0.0F};
     return t;
+}
+
+// The share of the frame's span of beats that lies before `limit`, so that
+// a motion ending there stops at the same point whichever frame crosses it.
+// A frame that spans no beats (the first, or one on a stalled stream) counts
+// whole or not at all by its own beat.
+float share_before(const FrameTime& time, float limit) {
+    const float low = std::min(time.previous_beat, time.beat);
+    const float high = std::max(time.previous_beat, time.beat);
+    if (low == high) return time.beat < limit ? 1.0F : 0.0F;
+    return std::clamp((limit - low) / (high - low), 0.0F, 1.0F);
+}
+
+// The pulse that turns the rings over this frame: its mean over the frame's
+// span of beats, taken as nothing before the rings appeared. A sample at the
+// frame's own beat would stand for the whole span, and a pulse that swings
+// from 9.5 to -0.5 within a beat would then add up to a different angle at
+// every frame rate. A frame that spans no beats keeps that sample.
+float ring_pulse(const FrameTime& time) {
+    if (time.beat == time.previous_beat) return time.pulse;
+    const bool spawned_within = time.previous_beat < rings_beat && time.beat >= rings_beat;
+    const float from = spawned_within ? rings_beat : time.previous_beat;
+    return pulse_area(from, time.beat) / (time.beat - time.previous_beat);
 }
 
 } // namespace
@@ -56,14 +79,16 @@ void Timeline::first_half(scene::Scene& scene, const renderer::Renderable& rende
     const std::int64_t first = std::max<std::int64_t>(std::int64_t{clock.previous_beat_index} + 1, row_index);
     const std::int64_t last = std::min<std::int64_t>(time.beat_index, last_event_index);
     for (std::int64_t index = first; index <= last; ++index) {
-        run_beat(scene, renderable, static_cast<std::int32_t>(index), time.beat, clock);
+        run_beat(scene, renderable, static_cast<std::int32_t>(index), clock);
     }
 }
 
-// The beat values in the conditions are the frame's, not the index's: a
-// frame at beat 193.2 that catches up on 191 and 192 draws no brightness for
-// 191, since the rings are already over by the frame's own beat.
-void Timeline::run_beat(scene::Scene& scene, const renderer::Renderable& renderable, std::int32_t index, float beat,
+// The conditions read the index, not the frame's beat: an index caught up
+// on does what a frame landing on it would have done (192 and 200 are whole
+// beats, so for the frame's own index the two agree). A frame at beat 193.2
+// that catches up on 191 still draws 191's brightness, and the random
+// sequence stays the same at any frame rate.
+void Timeline::run_beat(scene::Scene& scene, const renderer::Renderable& renderable, std::int32_t index,
                         FrameClock& clock) {
     if (index == row_index) {
         scene::ModifierStack& stack = scene.node_mut(flamingo_).modifiers();
@@ -74,8 +99,8 @@ void Timeline::run_beat(scene::Scene& scene, const renderer::Renderable& rendera
         spawn_rings(scene, renderable);
         (void)scene.remove(flamingo_);
     }
-    if (index >= rings_index && beat < wide_jumps_until_beat) clock.brightness = 0.8F + 0.2F * draw();
-    if (index >= jumps_index && beat < jumps_until_beat) jump_camera(scene, beat);
+    if (index >= rings_index && index < rings_gone_index) clock.brightness = 0.8F + 0.2F * draw();
+    if (index >= jumps_index && index < jumps_until_index) jump_camera(scene, index);
     // At 192 the jump above still runs (and draws its three numbers, which
     // keeps the random sequence in step), then the removal puts the camera
     // back at (0, 0, 5).
@@ -111,11 +136,11 @@ void Timeline::spawn_rings(scene::Scene& scene, const renderer::Renderable& rend
     }
 }
 
-void Timeline::jump_camera(scene::Scene& scene, float beat) {
+void Timeline::jump_camera(scene::Scene& scene, std::int32_t index) {
     const float rx = draw();
     const float ry = draw();
     const float rz = draw();
-    const float extent = beat < wide_jumps_until_beat ? wide_jump_extent : narrow_jump_extent;
+    const float extent = index < rings_gone_index ? wide_jump_extent : narrow_jump_extent;
     const Vec3 position(rx * extent, ry * extent, rz * extent);
     renderer::Transform& camera = scene.camera().transform;
     camera.translation = position;
@@ -131,17 +156,19 @@ void Timeline::remove_rings(scene::Scene& scene) {
 }
 
 void Timeline::second_half(scene::Scene& scene, const FrameTime& time) {
-    if (time.beat < rings_beat) scene.camera().transform.translation.z += dolly_units_per_second * time.dt;
+    const float dolly_share = share_before(time, rings_beat);
+    if (dolly_share > 0.0F) scene.camera().transform.translation.z += dolly_units_per_second * time.dt * dolly_share;
     if (rings_.empty()) return;
 
     const float s = std::sin(time.t * 0.5F);
+    const float pulse = ring_pulse(time);
     for (std::size_t i = 0; i < rings_.size(); ++i) {
         const Ring& ring = rings_[i];
         const auto position = static_cast<float>(i + 1);
         turn(scene.node_mut(ring.node).modifiers().get_mut(ring.spin).transform.rotation,
-             quat_about(ring.axis, (position + 40.0F) * time.pulse * time.dt));
+             quat_about(ring.axis, (position + 40.0F) * pulse * time.dt));
         turn(scene.node_mut(ring.node).transform_mut().rotation,
-             quat_about(ring.axis, (position + 15.707964F) * time.pulse * time.dt));
+             quat_about(ring.axis, (position + 15.707964F) * pulse * time.dt));
         scene.node_mut(ring.node).modifiers().get_mut(ring.radius).transform.translation = {2.0F * position + s, 0.0F,
                                                                                             0.0F};
     }

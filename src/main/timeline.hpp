@@ -57,10 +57,9 @@ public:
     [[nodiscard]] std::uint32_t ring_counter() const noexcept { return ring_counter_; }
 
 private:
-    void run_beat(scene::Scene& scene, const renderer::Renderable& renderable, std::int32_t index, float beat,
-                  FrameClock& clock);
+    void run_beat(scene::Scene& scene, const renderer::Renderable& renderable, std::int32_t index, FrameClock& clock);
     void spawn_rings(scene::Scene& scene, const renderer::Renderable& renderable);
-    void jump_camera(scene::Scene& scene, float beat);
+    void jump_camera(scene::Scene& scene, std::int32_t index);
     void remove_rings(scene::Scene& scene);
     [[nodiscard]] float draw() noexcept { return unit_draw(*random_); }
 

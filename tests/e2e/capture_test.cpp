@@ -159,6 +159,55 @@ TEST_F(Capture, StillsShowTheTimelineAndEqualTheSameFrameOfAFullRender) {
     EXPECT_FALSE(fs::exists(path("frames/frame_000009.png")));
 }
 
+// The share of pixels whose colour differs by more than 16 levels in any
+// channel between two PNGs of the same size.
+double share_differing(const std::string& png_a, const std::string& png_b) {
+    const auto a = orvel::texture::ImageTexture::from_data(read_file(png_a));
+    const auto b = orvel::texture::ImageTexture::from_data(read_file(png_b));
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    const auto& rgba_a = std::get<std::vector<std::uint8_t>>(a.pixels);
+    const auto& rgba_b = std::get<std::vector<std::uint8_t>>(b.pixels);
+    if (rgba_a.size() != rgba_b.size()) return 1.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < rgba_a.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs(int{rgba_a[i + c]} - int{rgba_b[i + c]}) > 16) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(differing) / static_cast<double>(rgba_a.size() / 4);
+}
+
+// The synthetic clock puts every frame where the music says, whatever the
+// rate: stills at the same music time from 7 and 240 frames/s agree up to
+// float rounding, which moves an edge by a fraction of a pixel here and
+// there. At 320x180 that was no pixel at 10 s, 0.2 % at 45 s and 0.3 % at
+// 80 s; turning the rings by the pulse sampled once a frame gave 62 % and
+// 53 %, and a first frame turning by a delta of its own 1.3 % at 10 s.
+TEST_F(Capture, TheSameMusicTimeGivesTheSamePictureAtAnyRate) {
+    const struct {
+        const char* seconds;
+        double most_differing;
+    } stills[] = {{"10", 0.001}, {"45", 0.01}, {"80", 0.01}};
+    auto still = [&](const char* fps, const char* seconds) { return path(std::string(seconds) + "s_" + fps + ".png"); };
+    for (const char* fps : {"7", "240"}) {
+        std::vector<std::string> arguments{"--size", "320x180", "--fps", fps, "--quiet"};
+        for (const auto& s : stills) {
+            arguments.push_back("--still");
+            arguments.push_back(std::string(s.seconds) + "=" + still(fps, s.seconds));
+        }
+        ASSERT_EQ(capture(arguments), 0) << fps << " frames/s";
+    }
+    for (const auto& s : stills) {
+        EXPECT_GT(look_at(still("240", s.seconds)).pink, 0.01) << "flamingos in view at " << s.seconds << " s";
+        EXPECT_LT(share_differing(still("7", s.seconds), still("240", s.seconds)), s.most_differing)
+            << "at " << s.seconds << " s";
+    }
+}
+
 TEST_F(Capture, BadCommandLinesStopWithStatusTwoAndOneLine) {
     const struct {
         std::vector<std::string> arguments;

@@ -59,6 +59,36 @@ TEST(BeatClock, PulseDecaysThroughEachBeat) {
     for (const auto& c : cases) EXPECT_NEAR(pulse(c.beat), c.pulse, 1e-4F) << "beat = " << c.beat;
 }
 
+// The closed form against values worked by hand and against a fine sum of
+// the pulse itself, across beat boundaries, before beat 0 and backwards.
+TEST(BeatClock, PulseAreaIsTheIntegralOfThePulse) {
+    const struct {
+        const char* what;
+        float from;
+        float to;
+        double area;
+    } cases[] = {
+        {"a whole beat holds 17/6", 0.0F, 1.0F, 17.0 / 6.0},
+        {"so does one across a boundary", 0.5F, 1.5F, 17.0 / 6.0},
+        {"the first half of a beat", 92.0F, 92.5F, 8.0 / 3.0},
+        {"28 beats of rings", 64.0F, 92.0F, 28.0 * 17.0 / 6.0},
+        {"backwards is negative", 1.5F, 0.5F, -17.0 / 6.0},
+        {"nothing", 7.25F, 7.25F, 0.0},
+        {"the beat before 0, frac -1 to 0", -1.0F, 0.0F, 137.0 / 6.0},
+        {"half a beat either side of 0", -0.5F, 0.5F, 31.0 / 3.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(pulse_area(c.from, c.to), c.area, 1e-4) << c.what;
+        // Midpoints of steps that end on every whole beat.
+        constexpr int steps_per_beat = 4096;
+        const double step = (c.to > c.from ? 1.0 : -1.0) / steps_per_beat;
+        const auto steps = static_cast<int>(std::lround((c.to - c.from) / step));
+        double sum = 0.0;
+        for (int i = 0; i < steps; ++i) sum += pulse(static_cast<float>(c.from + (i + 0.5) * step)) * step;
+        EXPECT_NEAR(pulse_area(c.from, c.to), sum, 1e-4) << c.what;
+    }
+}
+
 TEST(BeatClock, FadeInAndOut) {
     const struct {
         float beat;

@@ -1,4 +1,5 @@
 #include "core/trace.hpp"
+#include "main/beat_clock.hpp"
 #include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
 #include "support/fake_gl.hpp"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +81,7 @@ public:
     }
     void timeline_second_half(const orvel::main::FrameTime& time) override {
         log_.push_back(fmt::format("second_half(beat {})", time.beat_index));
+        spans.emplace_back(time.previous_beat, time.beat);
     }
     void update_scene(const orvel::main::FrameTime& time) override {
         log_.push_back(fmt::format("update_scene(t {})", time.t));
@@ -88,6 +91,8 @@ public:
     }
 
     std::optional<float> brightness;
+    // Each pass's span of beats, previous to own.
+    std::vector<std::pair<float, float>> spans;
 
 private:
     std::vector<std::string>& log_;
@@ -124,6 +129,7 @@ TEST(FrameLoop, SimulatedPassRunsTheTimelineAndTheSceneWithoutDrawing) {
                                         "second_half(beat 13)", "update_scene(t 8)"));
     EXPECT_EQ(simulated.previous, sources.instant);
     EXPECT_EQ(simulated.previous_beat_index, 13);
+    EXPECT_EQ(simulated.previous_beat, time.beat);
     EXPECT_EQ(simulated.elapsed, time.dt);
     EXPECT_EQ(time.dt, 0.01F);
 
@@ -135,6 +141,7 @@ TEST(FrameLoop, SimulatedPassRunsTheTimelineAndTheSceneWithoutDrawing) {
     EXPECT_EQ(drawn.previous, simulated.previous);
     EXPECT_EQ(drawn.elapsed, simulated.elapsed);
     EXPECT_EQ(drawn.previous_beat_index, simulated.previous_beat_index);
+    EXPECT_EQ(drawn.previous_beat, simulated.previous_beat);
 }
 
 TEST(FrameLoop, CloseRequestBeforeTheFirstPassDrawsNothing) {
@@ -216,6 +223,12 @@ TEST(FrameLoop, ClockCarriesInstantAndBeatIndexToTheNextPass) {
     EXPECT_THAT(matching_prefix(stage_log, "first_half"),
                 ElementsAre("first_half(beat 5, previous 0)", "first_half(beat 5, previous 5)",
                             "first_half(beat 5, previous 5)"));
+    // A pass spans the beats from the pass before to its own; the first one
+    // spans none, having no pass before it.
+    const float second = orvel::main::beat_at(4.31875F);
+    const float third = orvel::main::beat_at(4.41875F);
+    EXPECT_THAT(stages.spans, ElementsAre(std::pair(5.0F, 5.0F), std::pair(5.0F, second), std::pair(second, third)));
+    EXPECT_EQ(clock.previous_beat, third);
 }
 
 // The framebuffer is read every pass: a resize mid-run moves the viewport and

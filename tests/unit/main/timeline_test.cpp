@@ -69,22 +69,27 @@ public:
     }
 
     void frame(float t, float dt) {
-        const FrameTime time = frame_time_at(t, dt);
+        const FrameTime time = frame_time_at(t, dt, clock.previous_beat);
         timeline->first_half(scene, renderable, time, clock);
+        if (between_halves) between_halves();
         timeline->second_half(scene, time);
         scene.process(time.t, time.dt);
         scene.update();
         clock.previous_beat_index = time.beat_index;
+        clock.previous_beat = time.beat;
         last = time;
     }
 
     // Frames at `fps` from music time `start` up to (not including) `until`,
-    // calling `look` after each.
+    // calling `look` after each. As in the capture, each delta is the step
+    // from the previous frame's music time, the first one's from 0.
     void play(float fps, float until, const std::function<void(const FrameTime&)>& look = {}, float start = 0.0F) {
+        double previous = 0.0;
         for (int n = 0;; ++n) {
-            const float t = start + static_cast<float>(n) / fps;
+            const double t = start + n / static_cast<double>(fps);
             if (t >= until) break;
-            frame(t, 1.0F / fps);
+            frame(static_cast<float>(t), static_cast<float>(t - previous));
+            previous = t;
             if (look) look(last);
         }
     }
@@ -108,6 +113,7 @@ public:
     FrameClock clock;
     std::optional<Timeline> timeline;
     FrameTime last;
+    std::function<void()> between_halves;
 };
 
 // Music time of a beat value.
@@ -245,6 +251,100 @@ TEST(Timeline, RingsPulseWithTheBeat) {
     }
 }
 
+// The angle in degrees between two rotations, in double: from a float dot
+// product near 1 the arc cosine could not tell apart angles below 0.04°.
+double degrees_between(orvel::math::Quat a, orvel::math::Quat b) {
+    const glm::dquat between = glm::normalize(glm::dquat(a)) * glm::conjugate(glm::normalize(glm::dquat(b)));
+    const double sine = glm::length(glm::dvec3(between.x, between.y, between.z));
+    return 2.0 * std::atan2(sine, std::abs(between.w)) * 57.29577951308232;
+}
+
+// The pulse ((1 - frac)^2 - 0.05) * 10 integrated from beat 64 to `beat`:
+// 17/6 for each whole beat, then the part of the last one.
+double pulse_area_since_64(double beat) {
+    const double whole = std::floor(beat - 64.0);
+    const double frac = beat - 64.0 - whole;
+    const double rest = 1.0 - frac;
+    return whole * 17.0 / 6.0 + 10.0 * ((1.0 - rest * rest * rest) / 3.0 - 0.05 * frac);
+}
+
+// What the rings look like at the last frame of a run.
+struct RingPoses {
+    float beat = 0.0F;
+    float camera_z = 0.0F;
+    std::vector<orvel::math::Quat> spin;
+    std::vector<orvel::math::Quat> node;
+    std::vector<orvel::math::Quat> node_at_spawn; // before its first turn
+    std::vector<Vec3> axis;
+};
+
+RingPoses play_rings(float fps, float start, float end) {
+    Show show;
+    RingPoses poses;
+    show.between_halves = [&] {
+        if (!poses.node_at_spawn.empty()) return;
+        for (const auto& ring : show.timeline->rings()) {
+            poses.node_at_spawn.push_back(show.scene.node(ring.node).transform().rotation);
+        }
+    };
+    show.play(fps, end + 0.5F / fps, {}, start);
+    poses.beat = show.last.beat;
+    poses.camera_z = show.scene.camera().transform.translation.z;
+    for (const auto& ring : show.timeline->rings()) {
+        poses.spin.push_back(show.scene.node_mut(ring.node).modifiers().get_mut(ring.spin).transform.rotation);
+        poses.node.push_back(show.scene.node(ring.node).transform().rotation);
+        poses.axis.push_back(ring.axis);
+    }
+    return poses;
+}
+
+// The rings turn by the pulse's mean over each frame, so every frame rate
+// arrives at the angle the closed form gives: each ring's spin and node
+// have turned by their factor times the pulse's integral since beat 64, in
+// seconds. A sample at the frame's own beat instead piles up the error of a
+// coarse sum, tens of degrees by 45 s. At 2 frames per second from 0.36 s
+// every frame spans a beat and a fifteenth, so the frames step through the
+// beat's phases a fifteenth at a time and a sample would stand for a whole
+// beat. The dolly stops at beat 64 whichever frame crosses it.
+TEST(Timeline, RingsAndDollyFollowTheMusicAtAnyFrameRate) {
+    const struct {
+        float fps;
+        float start;
+        float end;
+    } runs[] = {
+        {240.0F, 0.0F, 45.0F}, {60.0F, 0.0F, 45.0F}, {24.0F, 0.0F, 45.0F}, {7.0F, 0.0F, 45.0F}, {2.0F, 0.36F, 44.86F}};
+    constexpr float reference_end = 45.0F;
+    const RingPoses reference = play_rings(240.0F, 0.0F, reference_end);
+    ASSERT_EQ(reference.spin.size(), 16U);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(::testing::Message() << run.fps << " fps from " << run.start << " s");
+        const RingPoses poses = play_rings(run.fps, run.start, run.end);
+        ASSERT_EQ(poses.node_at_spawn.size(), 16U);
+        ASSERT_EQ(poses.spin.size(), 16U);
+        // Thousands of float steps of a thousandth of a unit each.
+        EXPECT_NEAR(poses.camera_z, 1.7320509F + 0.25F * 31.875F, 1e-3F);
+        const double seconds_per_beat = 60.0 / 128.0;
+        const double turned = pulse_area_since_64(poses.beat) * seconds_per_beat;
+        // Rotations repeat every 720 degrees: reduced in double first, the
+        // closed form keeps its precision in float.
+        auto about = [&](std::size_t i, double factor) {
+            return orvel::math::quat_about(poses.axis[i], static_cast<float>(std::fmod(factor * turned, 720.0)));
+        };
+        const auto stand_up = orvel::math::quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
+        for (std::size_t i = 0; i < 16; ++i) {
+            const auto ring = static_cast<double>(i + 1);
+            const double spin_off = degrees_between(poses.spin[i], about(i, ring + 40.0) * stand_up);
+            const double node_off = degrees_between(poses.node[i], about(i, ring + 15.707964) * poses.node_at_spawn[i]);
+            EXPECT_LT(spin_off, 0.01) << "ring " << ring << " spin";
+            EXPECT_LT(node_off, 0.01) << "ring " << ring << " node";
+            if (run.end == reference_end) {
+                EXPECT_LT(degrees_between(poses.spin[i], reference.spin[i]), 0.01) << "ring " << ring << " spin";
+                EXPECT_LT(degrees_between(poses.node[i], reference.node[i]), 0.01) << "ring " << ring << " node";
+            }
+        }
+    }
+}
+
 // Each row starts from the same state (previous beat index and music time)
 // and runs one frame; the beat-index checks run for every index passed.
 TEST(Timeline, OneFrameRunsTheEventsOfEveryIndexItPassedInOrder) {
@@ -280,7 +380,7 @@ TEST(Timeline, OneFrameRunsTheEventsOfEveryIndexItPassedInOrder) {
          }},
         {"a frame jumping over 192 still removes the rings", 190.5F, 195.5F,
          [](Show& show, std::uint64_t draws) {
-             EXPECT_EQ(draws, 5U * 3U) << "jumps for 191 to 195, no brightness past beat 192";
+             EXPECT_EQ(draws, 1U + 5U * 3U) << "191's brightness as a frame on it draws it, jumps for 191 to 195";
              EXPECT_EQ(show.snapshot(), (Snapshot{1, 1, false}));
              // 193 to 195 jump again after the removal, inside the small cube.
              const Vec3 p = show.scene.camera().transform.translation;
@@ -311,6 +411,22 @@ TEST(Timeline, FirstFrameComparesWithIndexZero) {
     Show late;
     late.frame(at_beat(40.0F), 1.0F / 60.0F);
     EXPECT_EQ(late.snapshot(), (Snapshot{2, 8, true}));
+}
+
+// At one frame per second a frame spans 2.13 beats: the frame at beat
+// 192.27 catches up on 191, whose brightness a frame on it draws, and the
+// one at 200.8 on 199, whose jump a frame on it makes. Caught up on as a
+// frame on them would have run them, the events draw the same random
+// numbers in the same order, and the show ends the same.
+TEST(Timeline, EventsCaughtUpOnRunAsOnAFrameOfTheirOwn) {
+    Show fine;
+    fine.play(60.0F, 100.0F);
+    Show coarse;
+    coarse.play(1.0F, 100.0F);
+    EXPECT_EQ(coarse.bits.draws, fine.bits.draws);
+    EXPECT_EQ(coarse.clock.brightness, fine.clock.brightness);
+    EXPECT_EQ(coarse.scene.camera().transform.translation, fine.scene.camera().transform.translation);
+    EXPECT_EQ(coarse.scene.camera().transform.rotation, fine.scene.camera().transform.rotation);
 }
 
 TEST(Timeline, SameSeedSameShow) {
