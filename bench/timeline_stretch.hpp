@@ -30,11 +30,18 @@ public:
     // Moves on one frame (back to the start past the end) and runs both
     // halves of the timeline for it, as the frame loop does.
     main::FrameTime step() {
-        t_ = t_ + dt < t_last_ ? t_ + dt : t_first_;
-        const main::FrameTime time = main::frame_time_at(t_, dt);
+        if (t_ + dt < t_last_) {
+            t_ += dt;
+        } else {
+            // Back to the start: no span of beats runs backwards.
+            t_ = t_first_;
+            clock_.previous_beat.reset();
+        }
+        const main::FrameTime time = main::frame_time_at(t_, dt, clock_.previous_beat);
         timeline_.first_half(*scene_, flamingo_, time, clock_);
         timeline_.second_half(*scene_, time);
         clock_.previous_beat_index = time.beat_index;
+        clock_.previous_beat = time.beat;
         return time;
     }
 

@@ -54,13 +54,14 @@ TEST(GlAccounting, AWholeRunDeletesEveryNameOnceInReleaseOrder) {
         for (int n = 0;; ++n) {
             const float t = static_cast<float>(n) / fps;
             if (t >= 105.0F) break;
-            const auto time = orvel::main::frame_time_at(t, 1.0F / fps);
+            const auto time = orvel::main::frame_time_at(t, 1.0F / fps, clock.previous_beat);
             demo->timeline_first_half(time, clock);
             demo->set_aspect({1920, 1080});
             demo->timeline_second_half(time);
             demo->update_scene(time);
             demo->draw(time);
             clock.previous_beat_index = time.beat_index;
+            clock.previous_beat = time.beat;
             driver.fake.calls.clear(); // keeps memory flat over 6300 frames
         }
         EXPECT_GE(demo->timeline().ring_counter(), 8U + 16U * 8U) << "the rings came and went";

@@ -50,12 +50,13 @@ public:
     static FrameTime time_of(int frame) { return frame_time_at(static_cast<float>(frame) / 60.0F, 1.0F / 60.0F); }
 
     void play(int frame) {
-        const FrameTime time = time_of(frame);
+        const FrameTime time = frame_time_at(static_cast<float>(frame) / 60.0F, 1.0F / 60.0F, clock.previous_beat);
         timeline->first_half(scene, renderable, time, clock);
         timeline->second_half(scene, time);
         scene.process(time.t, time.dt);
         scene.update();
         clock.previous_beat_index = time.beat_index;
+        clock.previous_beat = time.beat;
     }
 
     orvel::testing::FakeGl fake;
