@@ -135,7 +135,7 @@ orvel::opengl::GlFunctions counting_table() {
         name[written] = '\0';
         *length = static_cast<GLsizei>(written);
         *size = 1;
-        *type = 0x8B5E; // GL_SAMPLER_2D
+        *type = orvel::opengl::gl_enum::SAMPLER_2D;
     };
     table.GetUniformBlockIndex = [](GLuint, const char*) -> GLuint {
         ++counts.calls;
