@@ -251,7 +251,7 @@ private:
 void BM_DemoFrame(benchmark::State& state, std::size_t section) {
     const FrameRange range = frames_of(section);
     // The demo's program as the driver reports it: one sampler, "u_Albedo".
-    FakeDriver driver({{"u_Albedo", 1, 0x8B5E}}, FakeGl::Keep::counts_only);
+    FakeDriver driver({{"u_Albedo", 1, orvel::opengl::gl_enum::SAMPLER_2D}}, FakeGl::Keep::counts_only);
     orvel::main::Demo demo = driver.create();
     const FakeGl::Counts& counts = driver.fake.counts;
     orvel::main::FrameClock clock{.previous = std::chrono::steady_clock::time_point{}};

@@ -8,8 +8,6 @@ namespace {
 
 namespace gl_enum = opengl::gl_enum;
 
-constexpr opengl::GLenum already_signaled = 0x911A;
-constexpr opengl::GLenum condition_satisfied = 0x911C;
 // A software rasterizer may take seconds for one large frame; waiting is
 // retried, so this only bounds one call.
 constexpr opengl::GLuint64 wait_nanoseconds = 1'000'000'000;
@@ -69,11 +67,13 @@ std::expected<void, std::string> Readback::finish(Slot& slot, const Sink& sink) 
     opengl::GLenum waited = gl_enum::WAIT_FAILED;
     for (int attempt = 0; attempt < max_waits; ++attempt) {
         waited = api.ClientWaitSync(slot.fence, gl_enum::SYNC_FLUSH_COMMANDS_BIT, wait_nanoseconds);
-        if (waited == already_signaled || waited == condition_satisfied || waited == gl_enum::WAIT_FAILED) break;
+        if (waited == gl_enum::ALREADY_SIGNALED || waited == gl_enum::CONDITION_SATISFIED ||
+            waited == gl_enum::WAIT_FAILED)
+            break;
     }
     api.DeleteSync(slot.fence);
     slot.fence = nullptr;
-    if (waited != already_signaled && waited != condition_satisfied) {
+    if (waited != gl_enum::ALREADY_SIGNALED && waited != gl_enum::CONDITION_SATISFIED) {
         return std::unexpected(
             fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame, waited));
     }

@@ -11,12 +11,27 @@ namespace orvel::opengl {
 
 namespace {
 
+// In the order of the enumerations.
 constexpr std::array<GLenum, 14> target_enums = {
-    0x8892, 0x8893, 0x92C0, 0x8F36, 0x8F37, 0x90EE, 0x8F3F, 0x88EB, 0x88EC, 0x9192, 0x90D2, 0x8C2A, 0x8C8E, 0x8A11,
+    gl_enum::ARRAY_BUFFER,
+    gl_enum::ELEMENT_ARRAY_BUFFER,
+    gl_enum::ATOMIC_COUNTER_BUFFER,
+    gl_enum::COPY_READ_BUFFER,
+    gl_enum::COPY_WRITE_BUFFER,
+    gl_enum::DISPATCH_INDIRECT_BUFFER,
+    gl_enum::DRAW_INDIRECT_BUFFER,
+    gl_enum::PIXEL_PACK_BUFFER,
+    gl_enum::PIXEL_UNPACK_BUFFER,
+    gl_enum::QUERY_BUFFER,
+    gl_enum::SHADER_STORAGE_BUFFER,
+    gl_enum::TEXTURE_BUFFER,
+    gl_enum::TRANSFORM_FEEDBACK_BUFFER,
+    gl_enum::UNIFORM_BUFFER,
 };
 
 constexpr std::array<GLenum, 9> usage_enums = {
-    0x88E4, 0x88E8, 0x88E0, 0x88E6, 0x88EA, 0x88E2, 0x88E5, 0x88E9, 0x88E1,
+    gl_enum::STATIC_DRAW, gl_enum::DYNAMIC_DRAW, gl_enum::STREAM_DRAW,  gl_enum::STATIC_COPY, gl_enum::DYNAMIC_COPY,
+    gl_enum::STREAM_COPY, gl_enum::STATIC_READ,  gl_enum::DYNAMIC_READ, gl_enum::STREAM_READ,
 };
 
 constexpr std::uint64_t max_signed = std::numeric_limits<std::int64_t>::max();

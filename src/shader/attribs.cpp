@@ -9,6 +9,8 @@ namespace orvel::shader {
 
 namespace {
 
+namespace gl_enum = opengl::gl_enum;
+
 struct AttribTypeInfo {
     std::string_view name;
     opengl::GLenum token;
@@ -16,15 +18,40 @@ struct AttribTypeInfo {
 };
 
 constexpr std::array<AttribTypeInfo, attrib_type_count> attrib_types = {{
-    {"Float", 0x1406, 1},   {"Vec2", 0x8B50, 2},     {"Vec3", 0x8B51, 3},    {"Vec4", 0x8B52, 4},
-    {"Mat2", 0x8B5A, 4},    {"Mat3", 0x8B5B, 9},     {"Mat4", 0x8B5C, 16},   {"Mat2x3", 0x8B65, 6},
-    {"Mat2x4", 0x8B66, 8},  {"Mat3x2", 0x8B67, 6},   {"Mat3x4", 0x8B68, 12}, {"Mat4x2", 0x8B69, 8},
-    {"Mat4x3", 0x8B6A, 12}, {"Int", 0x1404, 1},      {"IVec2", 0x8B53, 2},   {"IVec3", 0x8B54, 3},
-    {"IVec4", 0x8B55, 4},   {"UInt", 0x1405, 1},     {"UVec2", 0x8DC6, 2},   {"UVec3", 0x8DC7, 3},
-    {"UVec4", 0x8DC8, 4},   {"Double", 0x140A, 1},   {"DVec2", 0x8FFC, 2},   {"DVec3", 0x8FFD, 3},
-    {"DVec4", 0x8FFE, 4},   {"DMat2", 0x8F46, 4},    {"DMat3", 0x8F47, 9},   {"DMat4", 0x8F48, 16},
-    {"DMat2x3", 0x8F49, 6}, {"DMat2x4", 0x8F4A, 8},  {"DMat3x2", 0x8F4B, 6}, {"DMat3x4", 0x8F4C, 12},
-    {"DMat4x2", 0x8F4D, 8}, {"DMat4x3", 0x8F4E, 12},
+    {"Float", gl_enum::FLOAT, 1},
+    {"Vec2", gl_enum::FLOAT_VEC2, 2},
+    {"Vec3", gl_enum::FLOAT_VEC3, 3},
+    {"Vec4", gl_enum::FLOAT_VEC4, 4},
+    {"Mat2", gl_enum::FLOAT_MAT2, 4},
+    {"Mat3", gl_enum::FLOAT_MAT3, 9},
+    {"Mat4", gl_enum::FLOAT_MAT4, 16},
+    {"Mat2x3", gl_enum::FLOAT_MAT2x3, 6},
+    {"Mat2x4", gl_enum::FLOAT_MAT2x4, 8},
+    {"Mat3x2", gl_enum::FLOAT_MAT3x2, 6},
+    {"Mat3x4", gl_enum::FLOAT_MAT3x4, 12},
+    {"Mat4x2", gl_enum::FLOAT_MAT4x2, 8},
+    {"Mat4x3", gl_enum::FLOAT_MAT4x3, 12},
+    {"Int", gl_enum::INT, 1},
+    {"IVec2", gl_enum::INT_VEC2, 2},
+    {"IVec3", gl_enum::INT_VEC3, 3},
+    {"IVec4", gl_enum::INT_VEC4, 4},
+    {"UInt", gl_enum::UNSIGNED_INT, 1},
+    {"UVec2", gl_enum::UNSIGNED_INT_VEC2, 2},
+    {"UVec3", gl_enum::UNSIGNED_INT_VEC3, 3},
+    {"UVec4", gl_enum::UNSIGNED_INT_VEC4, 4},
+    {"Double", gl_enum::DOUBLE, 1},
+    {"DVec2", gl_enum::DOUBLE_VEC2, 2},
+    {"DVec3", gl_enum::DOUBLE_VEC3, 3},
+    {"DVec4", gl_enum::DOUBLE_VEC4, 4},
+    {"DMat2", gl_enum::DOUBLE_MAT2, 4},
+    {"DMat3", gl_enum::DOUBLE_MAT3, 9},
+    {"DMat4", gl_enum::DOUBLE_MAT4, 16},
+    {"DMat2x3", gl_enum::DOUBLE_MAT2x3, 6},
+    {"DMat2x4", gl_enum::DOUBLE_MAT2x4, 8},
+    {"DMat3x2", gl_enum::DOUBLE_MAT3x2, 6},
+    {"DMat3x4", gl_enum::DOUBLE_MAT3x4, 12},
+    {"DMat4x2", gl_enum::DOUBLE_MAT4x2, 8},
+    {"DMat4x3", gl_enum::DOUBLE_MAT4x3, 12},
 }};
 
 struct AttribInputInfo {

@@ -17,7 +17,7 @@ namespace orvel::shader {
 enum class ShaderStage : std::uint8_t { Vertex = 0, Fragment = 1 };
 
 [[nodiscard]] constexpr opengl::GLenum gl_enum_of(ShaderStage stage) noexcept {
-    return 0x8B31U ^ static_cast<opengl::GLenum>(stage);
+    return stage == ShaderStage::Vertex ? opengl::gl_enum::VERTEX_SHADER : opengl::gl_enum::FRAGMENT_SHADER;
 }
 
 // The sole owner of one GL shader object; it lives only inside `link`.

@@ -9,13 +9,14 @@ namespace {
 
 namespace gl_enum = opengl::gl_enum;
 
+// In the order of PixelFormat.
 constexpr std::array<PixelFormatInfo, 6> formats = {{
-    {0x8058, gl_enum::RGBA, gl_enum::UNSIGNED_BYTE, 4}, // Rgba8
-    {0x8814, gl_enum::RGBA, gl_enum::FLOAT, 4},         // Rgba32F
-    {0x8051, gl_enum::RGB, gl_enum::UNSIGNED_BYTE, 3},  // Rgb8
-    {0x8815, gl_enum::RGB, gl_enum::FLOAT, 3},          // Rgb32F
-    {0x8229, gl_enum::RED, gl_enum::UNSIGNED_BYTE, 1},  // R8
-    {0x822A, gl_enum::RED, gl_enum::UNSIGNED_SHORT, 1}, // R16
+    {gl_enum::RGBA8, gl_enum::RGBA, gl_enum::UNSIGNED_BYTE, 4},
+    {gl_enum::RGBA32F, gl_enum::RGBA, gl_enum::FLOAT, 4},
+    {gl_enum::RGB8, gl_enum::RGB, gl_enum::UNSIGNED_BYTE, 3},
+    {gl_enum::RGB32F, gl_enum::RGB, gl_enum::FLOAT, 3},
+    {gl_enum::R8, gl_enum::RED, gl_enum::UNSIGNED_BYTE, 1},
+    {gl_enum::R16, gl_enum::RED, gl_enum::UNSIGNED_SHORT, 1},
 }};
 
 } // namespace

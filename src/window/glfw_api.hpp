@@ -30,3 +30,13 @@ struct GlfwApi {
 GlfwApi install_glfw_api(const GlfwApi& api) noexcept;
 
 } // namespace orvel::window
+
+// The GLFW constants the program names, without the GLFW_ prefix so that they
+// never meet the macros of GLFW's header.
+namespace orvel::window::glfw_enum {
+
+#define ORVEL_GLFW_TOKEN(name, value) inline constexpr int name = value;
+#include "window/glfw_tokens.inc"
+#undef ORVEL_GLFW_TOKEN
+
+} // namespace orvel::window::glfw_enum

@@ -8,21 +8,12 @@
 
 namespace orvel::window {
 
-namespace {
-constexpr int opengl_profile = 0x22008;
-constexpr int opengl_core_profile = 0x32001;
-constexpr int context_version_major = 0x22002;
-constexpr int context_version_minor = 0x22003;
-constexpr int decorated = 0x20005;
-constexpr int glfw_false = 0;
-} // namespace
-
 std::optional<Window> Window::create(const Glfw& glfw_handle, std::uint32_t width, std::uint32_t height) {
     const GlfwApi& api = glfw();
-    api.window_hint(opengl_profile, opengl_core_profile);
-    api.window_hint(context_version_major, 4);
-    api.window_hint(context_version_minor, 6);
-    api.window_hint(decorated, glfw_false);
+    api.window_hint(glfw_enum::OPENGL_PROFILE, glfw_enum::OPENGL_CORE_PROFILE);
+    api.window_hint(glfw_enum::CONTEXT_VERSION_MAJOR, 4);
+    api.window_hint(glfw_enum::CONTEXT_VERSION_MINOR, 6);
+    api.window_hint(glfw_enum::DECORATED, glfw_enum::FALSE);
 
     GLFWmonitor* monitor = api.get_primary_monitor();
     if (monitor == nullptr) return std::nullopt;

@@ -3,6 +3,8 @@
 #include "support/gl_context.hpp"
 #include "support/test_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,9 +22,9 @@ using orvel::opengl::GLint;
 using orvel::testing::drain_gl_errors;
 using ::testing::IsEmpty;
 
-constexpr unsigned buffer_size = 0x8764;
-constexpr unsigned buffer_usage = 0x8765;
-constexpr unsigned uniform_buffer_binding = 0x8A28;
+constexpr unsigned buffer_size = GL_BUFFER_SIZE;
+constexpr unsigned buffer_usage = GL_BUFFER_USAGE;
+constexpr unsigned uniform_buffer_binding = GL_UNIFORM_BUFFER_BINDING;
 
 std::vector<std::byte> pattern(std::size_t length, unsigned seed) {
     std::vector<std::byte> bytes(length);
@@ -61,7 +63,7 @@ TEST_F(BufferGl, GrowingKeepsTheLeadingBytesUnderTheSameName) {
     EXPECT_EQ(buffer.id(), name);
     EXPECT_EQ(read_back(buffer, old_size), contents);
     EXPECT_EQ(parameter(buffer, buffer_size), static_cast<GLint>(new_size));
-    EXPECT_EQ(parameter(buffer, buffer_usage), 0x88E8) << "the usage is kept";
+    EXPECT_EQ(parameter(buffer, buffer_usage), GL_DYNAMIC_DRAW) << "the usage is kept";
     // The grown tail is writable like the rest.
     const auto tail = pattern(new_size - old_size, 9);
     buffer.write_at(old_size, tail);
@@ -75,7 +77,7 @@ TEST_F(BufferGl, ABufferWithoutAStoreGrowsIntoAStaticDrawStore) {
     BufferObject buffer(BufferTarget::ElementArray);
     buffer.resize_preserving(256);
     EXPECT_EQ(parameter(buffer, buffer_size), 256);
-    EXPECT_EQ(parameter(buffer, buffer_usage), 0x88E4);
+    EXPECT_EQ(parameter(buffer, buffer_usage), GL_STATIC_DRAW);
     EXPECT_THAT(drain_gl_errors(), IsEmpty());
 }
 

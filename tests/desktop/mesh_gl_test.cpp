@@ -5,6 +5,8 @@
 #include "support/offscreen.hpp"
 #include "support/test_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -131,13 +133,13 @@ TEST_F(MeshGl, TwoAppendedMeshesDrawSideBySideAndTheFirstSurvivesTheSecondAppend
     // Both stores hold the meshes back to back, indices as the meshes gave them.
     std::vector<Vertex> vertices(13);
     meshes.vertex_buffer().bind();
-    orvel::testing::test_gl().GetBufferSubData(0x8892, 0, 13 * 48, vertices.data());
+    orvel::testing::test_gl().GetBufferSubData(GL_ARRAY_BUFFER, 0, 13 * 48, vertices.data());
     std::vector<Vertex> expected = first_mesh.vertices;
     expected.insert(expected.end(), second_mesh.vertices.begin(), second_mesh.vertices.end());
     EXPECT_EQ(vertices, expected);
     std::vector<std::uint16_t> indices(12);
     orvel::gl().BindVertexArray(meshes.vertex_array()->id());
-    orvel::testing::test_gl().GetBufferSubData(0x8893, 0, 24, indices.data());
+    orvel::testing::test_gl().GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, 24, indices.data());
     orvel::gl().BindVertexArray(0);
     std::vector<std::uint16_t> expected_indices = first_mesh.indices;
     expected_indices.insert(expected_indices.end(), second_mesh.indices.begin(), second_mesh.indices.end());

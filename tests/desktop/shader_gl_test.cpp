@@ -5,6 +5,8 @@
 #include "support/gl_context.hpp"
 #include "support/test_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ using orvel::shader::UniformType;
 using orvel::testing::drain_gl_errors;
 using ::testing::IsEmpty;
 
-constexpr unsigned uniform_block_binding = 0x8A3F;
+constexpr unsigned uniform_block_binding = GL_UNIFORM_BLOCK_BINDING;
 
 constexpr const char* plain_vertex = R"(#version 420 core
 in vec3 a_Position;

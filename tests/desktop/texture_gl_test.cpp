@@ -4,6 +4,8 @@
 #include "texture/image_texture.hpp"
 #include "texture/texture2d.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -22,13 +24,13 @@ using orvel::texture::Texture2D;
 using orvel::texture::TextureFilter;
 using ::testing::IsEmpty;
 
-constexpr unsigned pack_alignment = 0x0D05;
-constexpr unsigned texture_binding_2d = 0x8069;
-constexpr unsigned immutable_levels = 0x82DF;
-constexpr unsigned texture_width = 0x1000;
-constexpr unsigned texture_height = 0x1001;
-constexpr unsigned min_filter = 0x2801;
-constexpr unsigned mag_filter = 0x2800;
+constexpr unsigned pack_alignment = GL_PACK_ALIGNMENT;
+constexpr unsigned texture_binding_2d = GL_TEXTURE_BINDING_2D;
+constexpr unsigned immutable_levels = GL_TEXTURE_IMMUTABLE_LEVELS;
+constexpr unsigned texture_width = GL_TEXTURE_WIDTH;
+constexpr unsigned texture_height = GL_TEXTURE_HEIGHT;
+constexpr unsigned min_filter = GL_TEXTURE_MIN_FILTER;
+constexpr unsigned mag_filter = GL_TEXTURE_MAG_FILTER;
 
 template <typename T>
 std::vector<T> level_image(const Texture2D& texture, int level, std::size_t elements) {
@@ -112,12 +114,12 @@ TEST_F(TextureGl, CreatingAndFilteringBindNothing) {
     GLint bound = -1;
     orvel::gl().GetIntegerv(texture_binding_2d, &bound);
     EXPECT_EQ(bound, 0);
-    EXPECT_EQ(texture_parameter(texture, min_filter), 0x2703);
-    EXPECT_EQ(texture_parameter(texture, mag_filter), 0x2601);
+    EXPECT_EQ(texture_parameter(texture, min_filter), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(texture_parameter(texture, mag_filter), GL_LINEAR);
 
     texture.set_filter(TextureFilter::Nearest);
-    EXPECT_EQ(texture_parameter(texture, min_filter), 0x2700);
-    EXPECT_EQ(texture_parameter(texture, mag_filter), 0x2600);
+    EXPECT_EQ(texture_parameter(texture, min_filter), GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_EQ(texture_parameter(texture, mag_filter), GL_NEAREST);
     orvel::gl().GetIntegerv(texture_binding_2d, &bound);
     EXPECT_EQ(bound, 0);
     EXPECT_THAT(drain_gl_errors(), IsEmpty());

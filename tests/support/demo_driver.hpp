@@ -6,6 +6,8 @@
 #include "opengl/gl.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +34,8 @@ struct FakeDriver {
             fake.shader_params[{name, opengl::gl_enum::COMPILE_STATUS}] = 1;
             fake.program_params[{name, opengl::gl_enum::LINK_STATUS}] = 1;
         }
-        fake.mapped_stores[0x8892].assign(720 * 48, std::byte{0});
-        fake.mapped_stores[0x8893].assign(1080 * 2, std::byte{0});
+        fake.mapped_stores[GL_ARRAY_BUFFER].assign(720 * 48, std::byte{0});
+        fake.mapped_stores[GL_ELEMENT_ARRAY_BUFFER].assign(1080 * 2, std::byte{0});
     }
 
     main::Demo create(std::uint32_t width = 1920, std::uint32_t height = 1080) {

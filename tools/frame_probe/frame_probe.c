@@ -21,6 +21,7 @@
 // presented, as a click on its close button would, so a measurement of the
 // start-up need not wait for the whole run.
 #define _GNU_SOURCE
+#include <GL/glcorearb.h>
 #include <dlfcn.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -69,8 +70,8 @@ __attribute__((constructor)) static void probe_start(void) {
 }
 
 static void probe_buffer_sub_data(unsigned target, ptrdiff_t offset, ptrdiff_t size, const void* data) {
-    enum { uniform_buffer = 0x8A11, frame_block_bytes = 240, time_offset = 224 };
-    if (target == uniform_buffer && offset == 0 && size == frame_block_bytes && data != NULL) {
+    enum { frame_block_bytes = 240, time_offset = 224 };
+    if (target == GL_UNIFORM_BUFFER && offset == 0 && size == frame_block_bytes && data != NULL) {
         memcpy(frame_time, (const char*)data + time_offset, sizeof frame_time);
     }
     real_buffer_sub_data(target, offset, size, data);

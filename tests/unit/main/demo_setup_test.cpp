@@ -6,6 +6,8 @@
 #include "support/demo_driver.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,8 +25,8 @@ using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr unsigned sampler_2d = 0x8B5E;
-constexpr unsigned vec4_type = 0x8B52;
+constexpr unsigned sampler_2d = GL_SAMPLER_2D;
+constexpr unsigned vec4_type = GL_FLOAT_VEC4;
 
 TEST(DemoSetUp, BuildsInOrderAndPrintsTheProgramAfterLinking) {
     FakeDriver driver({{"u_Time", 1, vec4_type}, {"u_Albedo", 1, sampler_2d}});
@@ -84,7 +86,7 @@ TEST(DemoSetUp, AttachesTheTextureOnlyToA2DSamplerNamedAlbedo) {
         {"the demo's program", {{"u_Albedo", 1, sampler_2d}}, true},
         {"no such uniform", {{"u_Time", 1, vec4_type}}, false},
         {"a uniform of that name that is no sampler", {{"u_Albedo", 1, vec4_type}}, false},
-        {"a cube sampler", {{"u_Albedo", 1, 0x8B60}}, false},
+        {"a cube sampler", {{"u_Albedo", 1, GL_SAMPLER_CUBE}}, false},
     };
     for (const auto& c : cases) {
         FakeDriver driver(c.uniforms);

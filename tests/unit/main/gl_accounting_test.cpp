@@ -1,6 +1,8 @@
 #include "main/frame_loop.hpp"
 #include "support/demo_driver.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ std::string kind_of(const std::string& entry) { return entry.substr(1, entry.rfi
 TEST(GlAccounting, AWholeRunDeletesEveryNameOnceInReleaseOrder) {
     for (const float fps : {2.0F, 60.0F}) {
         SCOPED_TRACE(testing::Message() << fps << " frames per second");
-        FakeDriver driver({{"u_Albedo", 1, 0x8B5E}});
+        FakeDriver driver({{"u_Albedo", 1, GL_SAMPLER_2D}});
         std::optional<orvel::main::Demo> demo(driver.create());
         orvel::main::FrameClock clock;
         for (int n = 0;; ++n) {

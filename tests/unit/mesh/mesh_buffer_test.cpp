@@ -4,6 +4,9 @@
 #include "support/span_log.hpp"
 #include "vertex_array_calls.hpp"
 
+#include <GL/glcorearb.h>
+#include <fmt/format.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,8 +32,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr unsigned array_buffer = 0x8892;
-constexpr unsigned element_buffer = 0x8893;
+constexpr unsigned array_buffer = GL_ARRAY_BUFFER;
+constexpr unsigned element_buffer = GL_ELEMENT_ARRAY_BUFFER;
 
 Mesh make_mesh(std::size_t vertex_count, std::vector<std::uint16_t> indices, float seed) {
     Mesh mesh;
@@ -56,25 +59,37 @@ std::vector<T> read_store(const std::vector<std::byte>& store, std::size_t first
     return values;
 }
 
+// The store's mapping for writing only, and its end.
+std::string map_call(unsigned target) { return fmt::format("MapBuffer({}, {})", target, GL_WRITE_ONLY); }
+std::string unmap_call(unsigned target) { return fmt::format("UnmapBuffer({})", target); }
+
 // Re-specifications of the two stores with the GPU copies that keep their old
-// bytes (out to a temporary and back: 36662 is GL_COPY_READ_BUFFER, 36663
-// GL_COPY_WRITE_BUFFER), and the mapping around the CPU copy.
+// bytes (out to a temporary and back), and the mapping around the CPU copy.
 std::vector<std::string> store_calls(const std::vector<std::string>& calls) {
+    const std::string vertex_data = fmt::format("BufferData({},", array_buffer);
+    const std::string index_data = fmt::format("BufferData({},", element_buffer);
     std::vector<std::string> kept;
     for (const auto& call : calls)
-        if (call.starts_with("BufferData(34962") || call.starts_with("BufferData(34963") ||
-            call.starts_with("CopyBufferSubData") || call.starts_with("MapBuffer") || call.starts_with("UnmapBuffer"))
+        if (call.starts_with(vertex_data) || call.starts_with(index_data) || call.starts_with("CopyBufferSubData") ||
+            call.starts_with("MapBuffer") || call.starts_with("UnmapBuffer"))
             kept.push_back(call);
     return kept;
 }
 
 // The calls of one growth of a store bound at `target` from `old_bytes` to
-// `new_bytes`, GL_STATIC_DRAW (35044).
+// `new_bytes`, static draw.
 std::vector<std::string> growth(unsigned target, std::uint64_t old_bytes, std::uint64_t new_bytes) {
-    const std::string copy = std::to_string(old_bytes);
-    return {"CopyBufferSubData(36662, 36663, 0, 0, " + copy + ")",
-            "BufferData(" + std::to_string(target) + ", " + std::to_string(new_bytes) + ", null, 35044)",
-            "CopyBufferSubData(36663, 36662, 0, 0, " + copy + ")"};
+    return {fmt::format("CopyBufferSubData({}, {}, 0, 0, {})", GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, old_bytes),
+            fmt::format("BufferData({}, {}, null, {})", target, new_bytes, GL_STATIC_DRAW),
+            fmt::format("CopyBufferSubData({}, {}, 0, 0, {})", GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER, old_bytes)};
+}
+
+// One indexed draw of triangles with 16-bit indices; the indices are the byte
+// offset.
+std::string draw_call(std::uint64_t count, std::uint64_t index_offset, std::uint32_t instances,
+                      std::uint64_t base_vertex, std::uint32_t base_instance) {
+    return fmt::format("DrawElementsInstancedBaseVertexBaseInstance({}, {}, {}, {}, {}, {}, {})", GL_TRIANGLES, count,
+                       GL_UNSIGNED_SHORT, index_offset, instances, base_vertex, base_instance);
 }
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
@@ -102,7 +117,7 @@ TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
     FakeGl fake;
     MeshBuffer buffer = MeshBuffer::create();
     // Each append grows both stores to the exact new total, keeping the old
-    // bytes, maps them (35002 is GL_WRITE_ONLY), writes only the new tail and
+    // bytes, maps them for writing only, writes only the new tail and
     // unmaps in reverse order.
     const struct {
         Mesh mesh;
@@ -125,8 +140,8 @@ TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
         EXPECT_THAT(store_calls(fake.calls),
                     ElementsAreArray(joined({growth(array_buffer, 48 * append.vertices_before, vertex_bytes),
                                              growth(element_buffer, 2 * append.indices_before, index_bytes),
-                                             {"MapBuffer(34962, 35002)", "MapBuffer(34963, 35002)",
-                                              "UnmapBuffer(34963)", "UnmapBuffer(34962)"}})));
+                                             {map_call(array_buffer), map_call(element_buffer),
+                                              unmap_call(element_buffer), unmap_call(array_buffer)}})));
         EXPECT_EQ(
             read_store<Vertex>(fake.mapped_stores[array_buffer], append.vertices_before, append.mesh.vertices.size()),
             append.mesh.vertices);
@@ -163,9 +178,10 @@ TEST(MeshBuffer, EmptyMeshesAppendWithoutMappingEmptyStores) {
     script_stores(fake, 2 * 48, 0);
     fake.calls.clear();
     const MeshEntry empty_again = buffer.buffer_mesh(Mesh{});
-    EXPECT_THAT(store_calls(fake.calls), ElementsAreArray(joined({growth(array_buffer, 96, 96),
-                                                                  growth(element_buffer, 0, 0),
-                                                                  {"MapBuffer(34962, 35002)", "UnmapBuffer(34962)"}})));
+    EXPECT_THAT(store_calls(fake.calls),
+                ElementsAreArray(joined({growth(array_buffer, 96, 96),
+                                         growth(element_buffer, 0, 0),
+                                         {map_call(array_buffer), unmap_call(array_buffer)}})));
     EXPECT_EQ((std::array{points.base_vertex, empty_again.base_vertex, empty_again.index_count}),
               (std::array<std::uint64_t, 3>{0, 2, 0}));
 }
@@ -180,11 +196,9 @@ TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
     entry.draw_instanced(instances, 5, 128);
     entry.draw_instanced(instances, 0, 0);
 
-    // 4 is GL_TRIANGLES, 5123 GL_UNSIGNED_SHORT; the indices are the byte offset.
     EXPECT_THAT(fake.calls, ElementsAre("VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
-                                        "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 128, 720, 5)",
-                                        "VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
-                                        "DrawElementsInstancedBaseVertexBaseInstance(4, 1080, 5123, 2160, 0, 720, 0)"));
+                                        draw_call(1080, 2160, 128, 720, 5), "VertexArrayVertexBuffer(3, 15, 4, 0, 64)",
+                                        "BindVertexArray(3)", draw_call(1080, 2160, 0, 720, 0)));
 }
 
 TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
@@ -204,16 +218,15 @@ TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {
     // The spans and the GL calls that mark each phase, in one sequence.
     std::vector<std::string> marks;
     for (const auto& call : fake.calls)
-        if (call.starts_with("enter") || call.starts_with("exit") || call.starts_with("MapBuffer(34962") ||
-            call.starts_with("UnmapBuffer(34962") || call.starts_with("BufferSubData") ||
-            call.starts_with("DrawElements"))
+        if (call.starts_with("enter") || call.starts_with("exit") || call == map_call(array_buffer) ||
+            call == unmap_call(array_buffer) || call.starts_with("BufferSubData") || call.starts_with("DrawElements"))
             marks.push_back(call);
-    EXPECT_THAT(marks, ElementsAre("enter orvel::mesh::mesh_buffer buffer_mesh", "MapBuffer(34962, 35002)",
-                                   "UnmapBuffer(34962)", "exit orvel::mesh::mesh_buffer buffer_mesh",
-                                   "enter orvel::mesh::instance write", "BufferSubData(34962, 0, 64, ptr)",
+    EXPECT_THAT(marks, ElementsAre("enter orvel::mesh::mesh_buffer buffer_mesh", map_call(array_buffer),
+                                   unmap_call(array_buffer), "exit orvel::mesh::mesh_buffer buffer_mesh",
+                                   "enter orvel::mesh::instance write",
+                                   fmt::format("BufferSubData({}, 0, 64, ptr)", array_buffer),
                                    "exit orvel::mesh::instance write", "enter orvel::mesh::mesh_buffer draw_instanced",
-                                   "DrawElementsInstancedBaseVertexBaseInstance(4, 3, 5123, 0, 1, 0, 0)",
-                                   "exit orvel::mesh::mesh_buffer draw_instanced"));
+                                   draw_call(3, 0, 1, 0, 0), "exit orvel::mesh::mesh_buffer draw_instanced"));
 }
 
 TEST(MeshBuffer, BuffersGoWithTheBufferAndTheVertexArrayWithItsLastHolder) {
@@ -262,7 +275,7 @@ TEST(MeshBufferDeathTest, UnmappableStoresAndEntriesWithoutAVertexArrayStop) {
                 MeshBuffer buffer = MeshBuffer::create();
                 (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
             } catch (const orvel::FatalStop&) {
-                const auto unmapped = std::find(fake.calls.begin(), fake.calls.end(), "UnmapBuffer(34962)");
+                const auto unmapped = std::find(fake.calls.begin(), fake.calls.end(), unmap_call(array_buffer));
                 const bool released =
                     unmapped != fake.calls.end() &&
                     std::find(unmapped, fake.calls.end(), "DeleteBuffers(1, ptr)") != fake.calls.end() &&

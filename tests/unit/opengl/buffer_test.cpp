@@ -2,6 +2,8 @@
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,20 +29,20 @@ TEST(BufferTarget, EveryTargetHasItsGlConstant) {
         BufferTarget target;
         unsigned value;
     } cases[] = {
-        {BufferTarget::Array, 0x8892},
-        {BufferTarget::ElementArray, 0x8893},
-        {BufferTarget::AtomicCounter, 0x92C0},
-        {BufferTarget::CopyRead, 0x8F36},
-        {BufferTarget::CopyWrite, 0x8F37},
-        {BufferTarget::DispatchIndirect, 0x90EE},
-        {BufferTarget::DrawIndirect, 0x8F3F},
-        {BufferTarget::PixelPack, 0x88EB},
-        {BufferTarget::PixelUnpack, 0x88EC},
-        {BufferTarget::Query, 0x9192},
-        {BufferTarget::ShaderStorage, 0x90D2},
-        {BufferTarget::Texture, 0x8C2A},
-        {BufferTarget::TransformFeedback, 0x8C8E},
-        {BufferTarget::Uniform, 0x8A11},
+        {BufferTarget::Array, GL_ARRAY_BUFFER},
+        {BufferTarget::ElementArray, GL_ELEMENT_ARRAY_BUFFER},
+        {BufferTarget::AtomicCounter, GL_ATOMIC_COUNTER_BUFFER},
+        {BufferTarget::CopyRead, GL_COPY_READ_BUFFER},
+        {BufferTarget::CopyWrite, GL_COPY_WRITE_BUFFER},
+        {BufferTarget::DispatchIndirect, GL_DISPATCH_INDIRECT_BUFFER},
+        {BufferTarget::DrawIndirect, GL_DRAW_INDIRECT_BUFFER},
+        {BufferTarget::PixelPack, GL_PIXEL_PACK_BUFFER},
+        {BufferTarget::PixelUnpack, GL_PIXEL_UNPACK_BUFFER},
+        {BufferTarget::Query, GL_QUERY_BUFFER},
+        {BufferTarget::ShaderStorage, GL_SHADER_STORAGE_BUFFER},
+        {BufferTarget::Texture, GL_TEXTURE_BUFFER},
+        {BufferTarget::TransformFeedback, GL_TRANSFORM_FEEDBACK_BUFFER},
+        {BufferTarget::Uniform, GL_UNIFORM_BUFFER},
     };
     static_assert(std::size(cases) == 14, "one row per target");
     static_assert(sizeof(BufferTarget) == 1);
@@ -55,9 +57,11 @@ TEST(BufferUsage, EveryUsageHasItsGlConstant) {
         BufferUsage usage;
         unsigned value;
     } cases[] = {
-        {BufferUsage::StaticDraw, 0x88E4}, {BufferUsage::DynamicDraw, 0x88E8}, {BufferUsage::StreamDraw, 0x88E0},
-        {BufferUsage::StaticCopy, 0x88E6}, {BufferUsage::DynamicCopy, 0x88EA}, {BufferUsage::StreamCopy, 0x88E2},
-        {BufferUsage::StaticRead, 0x88E5}, {BufferUsage::DynamicRead, 0x88E9}, {BufferUsage::StreamRead, 0x88E1},
+        {BufferUsage::StaticDraw, GL_STATIC_DRAW},   {BufferUsage::DynamicDraw, GL_DYNAMIC_DRAW},
+        {BufferUsage::StreamDraw, GL_STREAM_DRAW},   {BufferUsage::StaticCopy, GL_STATIC_COPY},
+        {BufferUsage::DynamicCopy, GL_DYNAMIC_COPY}, {BufferUsage::StreamCopy, GL_STREAM_COPY},
+        {BufferUsage::StaticRead, GL_STATIC_READ},   {BufferUsage::DynamicRead, GL_DYNAMIC_READ},
+        {BufferUsage::StreamRead, GL_STREAM_READ},
     };
     static_assert(std::size(cases) == 9, "one row per usage");
     static_assert(sizeof(BufferUsage) == 1);

@@ -1,6 +1,8 @@
 #include "opengl/framebuffer.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ namespace {
 using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
 
-constexpr orvel::opengl::GLenum framebuffer_complete = 0x8CD5;
+constexpr orvel::opengl::GLenum framebuffer_complete = GL_FRAMEBUFFER_COMPLETE;
 orvel::opengl::GLenum status_answer = 0;
 
 std::ptrdiff_t position(const std::vector<std::string>& calls, const std::string& call) {

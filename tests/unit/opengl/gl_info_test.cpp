@@ -1,6 +1,8 @@
 #include "opengl/gl_info.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,11 +10,13 @@ namespace {
 
 TEST(GlInfo, QueriesCombinedThenPerStageUnits) {
     orvel::testing::FakeGl fake;
-    fake.integers = {{0x8B4D, 192}, {0x8872, 32}};
+    fake.integers = {{GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 192}, {GL_MAX_TEXTURE_IMAGE_UNITS, 32}};
     const auto info = orvel::opengl::GlInfo::query();
     EXPECT_EQ(info.max_global_textures, 192);
     EXPECT_EQ(info.max_shader_textures, 32);
-    EXPECT_THAT(fake.calls, ::testing::ElementsAre("GetIntegerv(35661, ptr)", "GetIntegerv(34930, ptr)"));
+    EXPECT_THAT(fake.calls,
+                ::testing::ElementsAre(fmt::format("GetIntegerv({}, ptr)", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS),
+                                       fmt::format("GetIntegerv({}, ptr)", GL_MAX_TEXTURE_IMAGE_UNITS)));
 }
 
 } // namespace

@@ -15,23 +15,21 @@
 // start-up, naming the entry.
 namespace {
 
-// Entry points that tests use to read back GL state, or that nothing calls.
+// Entry points that tests use to read back GL state (the tests' own table),
+// and two that nothing in the program calls.
 const std::vector<std::string> not_called_by_the_program = {
+#define ORVEL_TEST_GL_FUNCTION(ret, name, params) "gl" #name,
+#include "support/test_gl_functions.inc"
+#undef ORVEL_TEST_GL_FUNCTION
     "glFinish",
-    "glGetActiveUniformBlockiv",
-    "glGetAttribLocation",
-    "glGetBufferParameteriv",
-    "glGetBufferSubData",
-    "glGetIntegeri_v",
     "glGetProgramInfoLog",
-    "glGetTextureImage",
-    "glGetTextureLevelParameteriv",
-    "glGetTextureParameteriv",
-    "glGetUniformiv",
-    "glIsBuffer",
-    "glIsProgram",
-    "glIsShader",
-    "glIsTexture",
+};
+
+// Every entry point of the program's table, in its order.
+const std::vector<std::string> called_by_the_program = {
+#define ORVEL_GL_FUNCTION(ret, name, params) "gl" #name,
+#include "opengl/gl_functions.inc"
+#undef ORVEL_GL_FUNCTION
 };
 
 // A driver that knows every name except `missing`; each name it knows has an
@@ -80,17 +78,19 @@ TEST_F(GlTable, LoadsWhenTheDriverLacksEveryEntryOnlyTestsUse) {
 using GlTableDeathTest = GlTable;
 
 TEST_F(GlTableDeathTest, AnEntryTheProgramCallsIsStillRequired) {
+    const std::string& first = called_by_the_program.front();
+    const std::string& last = called_by_the_program.back();
     const struct {
         const char* what;
         std::set<std::string> missing;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"read-back of the offline renderer", {"glReadPixels"}, "failed to load OpenGL function glReadPixels"},
         {"the draw call, with test-only ones missing too",
          {"glGetTextureImage", "glDrawElementsInstancedBaseVertexBaseInstance", "glIsBuffer"},
          "failed to load OpenGL function glDrawElementsInstancedBaseVertexBaseInstance"},
-        {"the first entry", {"glAttachShader"}, "failed to load OpenGL function glAttachShader"},
-        {"the last entry", {"glViewport"}, "failed to load OpenGL function glViewport"},
+        {"the first entry", {first}, "failed to load OpenGL function " + first},
+        {"the last entry", {last}, "failed to load OpenGL function " + last},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,8 @@
 #include "support/matrix_assert.hpp"
 #include "support/span_log.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,7 +79,7 @@ class RendererTest : public ::testing::Test {
 protected:
     RendererTest() {
         fake.integers[orvel::opengl::gl_enum::MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 8;
-        fake.active_uniforms = {{"u_Albedo", 1, 0x8B5E}};
+        fake.active_uniforms = {{"u_Albedo", 1, GL_SAMPLER_2D}};
         material_a = make_material(31, 1);
         material_b = make_material(32, 2);
         fake.next_name = 1;

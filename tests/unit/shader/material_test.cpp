@@ -2,6 +2,8 @@
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -44,9 +46,16 @@ private:
 // u_Depth 3, u_Ints 4, u_UInts 5, u_Rect 6, u_Multi 7.
 std::shared_ptr<const LinkedProgram> demo_like_program(FakeGl& fake) {
     fake.active_uniforms = {
-        {"u_View", 1, 0x8B5C},  {"u_Albedo", 1, 0x8B5E}, {"u_Layers", 1, 0x8DC1}, {"u_Sky", 1, 0x8B60},
-        {"u_Depth", 1, 0x8B62}, {"u_Ints", 1, 0x8DCA},   {"u_UInts", 1, 0x8DD2},  {"u_Rect", 1, 0x8B63},
-        {"u_Multi", 1, 0x9108}, {"u_Image", 1, 0x904D},
+        {"u_View", 1, GL_FLOAT_MAT4},
+        {"u_Albedo", 1, GL_SAMPLER_2D},
+        {"u_Layers", 1, GL_SAMPLER_2D_ARRAY},
+        {"u_Sky", 1, GL_SAMPLER_CUBE},
+        {"u_Depth", 1, GL_SAMPLER_2D_SHADOW},
+        {"u_Ints", 1, GL_INT_SAMPLER_2D},
+        {"u_UInts", 1, GL_UNSIGNED_INT_SAMPLER_2D},
+        {"u_Rect", 1, GL_SAMPLER_2D_RECT},
+        {"u_Multi", 1, GL_SAMPLER_2D_MULTISAMPLE},
+        {"u_Image", 1, GL_IMAGE_2D},
     };
     fake.uniform_locations["u_View"] = -1;
     return std::make_shared<const LinkedProgram>(LinkedProgram::create(Program(3)));

@@ -3,9 +3,12 @@
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,161 +27,190 @@ using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr unsigned invalid_index = 0xFFFFFFFF;
-constexpr unsigned invalid_operation = 0x0502;
-
 TEST(AttribType, TableOfNamesTokensAndComponents) {
     const struct {
+        AttribType type;
         const char* name;
         unsigned token;
         unsigned components;
     } rows[] = {
-        {"Float", 0x1406, 1},   {"Vec2", 0x8B50, 2},     {"Vec3", 0x8B51, 3},    {"Vec4", 0x8B52, 4},
-        {"Mat2", 0x8B5A, 4},    {"Mat3", 0x8B5B, 9},     {"Mat4", 0x8B5C, 16},   {"Mat2x3", 0x8B65, 6},
-        {"Mat2x4", 0x8B66, 8},  {"Mat3x2", 0x8B67, 6},   {"Mat3x4", 0x8B68, 12}, {"Mat4x2", 0x8B69, 8},
-        {"Mat4x3", 0x8B6A, 12}, {"Int", 0x1404, 1},      {"IVec2", 0x8B53, 2},   {"IVec3", 0x8B54, 3},
-        {"IVec4", 0x8B55, 4},   {"UInt", 0x1405, 1},     {"UVec2", 0x8DC6, 2},   {"UVec3", 0x8DC7, 3},
-        {"UVec4", 0x8DC8, 4},   {"Double", 0x140A, 1},   {"DVec2", 0x8FFC, 2},   {"DVec3", 0x8FFD, 3},
-        {"DVec4", 0x8FFE, 4},   {"DMat2", 0x8F46, 4},    {"DMat3", 0x8F47, 9},   {"DMat4", 0x8F48, 16},
-        {"DMat2x3", 0x8F49, 6}, {"DMat2x4", 0x8F4A, 8},  {"DMat3x2", 0x8F4B, 6}, {"DMat3x4", 0x8F4C, 12},
-        {"DMat4x2", 0x8F4D, 8}, {"DMat4x3", 0x8F4E, 12},
+        {AttribType::Float, "Float", GL_FLOAT, 1},
+        {AttribType::Vec2, "Vec2", GL_FLOAT_VEC2, 2},
+        {AttribType::Vec3, "Vec3", GL_FLOAT_VEC3, 3},
+        {AttribType::Vec4, "Vec4", GL_FLOAT_VEC4, 4},
+        {AttribType::Mat2, "Mat2", GL_FLOAT_MAT2, 4},
+        {AttribType::Mat3, "Mat3", GL_FLOAT_MAT3, 9},
+        {AttribType::Mat4, "Mat4", GL_FLOAT_MAT4, 16},
+        {AttribType::Mat2x3, "Mat2x3", GL_FLOAT_MAT2x3, 6},
+        {AttribType::Mat2x4, "Mat2x4", GL_FLOAT_MAT2x4, 8},
+        {AttribType::Mat3x2, "Mat3x2", GL_FLOAT_MAT3x2, 6},
+        {AttribType::Mat3x4, "Mat3x4", GL_FLOAT_MAT3x4, 12},
+        {AttribType::Mat4x2, "Mat4x2", GL_FLOAT_MAT4x2, 8},
+        {AttribType::Mat4x3, "Mat4x3", GL_FLOAT_MAT4x3, 12},
+        {AttribType::Int, "Int", GL_INT, 1},
+        {AttribType::IVec2, "IVec2", GL_INT_VEC2, 2},
+        {AttribType::IVec3, "IVec3", GL_INT_VEC3, 3},
+        {AttribType::IVec4, "IVec4", GL_INT_VEC4, 4},
+        {AttribType::UInt, "UInt", GL_UNSIGNED_INT, 1},
+        {AttribType::UVec2, "UVec2", GL_UNSIGNED_INT_VEC2, 2},
+        {AttribType::UVec3, "UVec3", GL_UNSIGNED_INT_VEC3, 3},
+        {AttribType::UVec4, "UVec4", GL_UNSIGNED_INT_VEC4, 4},
+        {AttribType::Double, "Double", GL_DOUBLE, 1},
+        {AttribType::DVec2, "DVec2", GL_DOUBLE_VEC2, 2},
+        {AttribType::DVec3, "DVec3", GL_DOUBLE_VEC3, 3},
+        {AttribType::DVec4, "DVec4", GL_DOUBLE_VEC4, 4},
+        {AttribType::DMat2, "DMat2", GL_DOUBLE_MAT2, 4},
+        {AttribType::DMat3, "DMat3", GL_DOUBLE_MAT3, 9},
+        {AttribType::DMat4, "DMat4", GL_DOUBLE_MAT4, 16},
+        {AttribType::DMat2x3, "DMat2x3", GL_DOUBLE_MAT2x3, 6},
+        {AttribType::DMat2x4, "DMat2x4", GL_DOUBLE_MAT2x4, 8},
+        {AttribType::DMat3x2, "DMat3x2", GL_DOUBLE_MAT3x2, 6},
+        {AttribType::DMat3x4, "DMat3x4", GL_DOUBLE_MAT3x4, 12},
+        {AttribType::DMat4x2, "DMat4x2", GL_DOUBLE_MAT4x2, 8},
+        {AttribType::DMat4x3, "DMat4x3", GL_DOUBLE_MAT4x3, 12},
     };
     static_assert(std::size(rows) == orvel::shader::attrib_type_count);
     static_assert(sizeof(AttribType) == 1);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const auto type = static_cast<AttribType>(i);
+        const AttribType type = rows[i].type;
+        EXPECT_EQ(static_cast<std::size_t>(type), i) << "declaration order: " << rows[i].name;
         EXPECT_EQ(text_name(type), rows[i].name) << i;
         EXPECT_EQ(gl_enum_of(type), rows[i].token) << rows[i].name;
         EXPECT_EQ(components(type), rows[i].components) << rows[i].name;
         EXPECT_EQ(orvel::shader::attrib_type_from_gl(rows[i].token), type) << rows[i].name;
     }
-    for (const unsigned other : {0x1400U, 0x1401U, 0x8B56U, 0x8B5EU, 0U}) {
+    for (const unsigned other : std::initializer_list<unsigned>{GL_BYTE, GL_UNSIGNED_BYTE, GL_BOOL, GL_SAMPLER_2D, 0}) {
         EXPECT_FALSE(orvel::shader::attrib_type_from_gl(other).has_value()) << other;
     }
 }
 
 TEST(UniformType, TableOfNamesAndTokens) {
     const struct {
+        UniformType type;
         const char* name;
         unsigned token;
     } rows[] = {
-        {"Float", 0x1406},
-        {"Vec2", 0x8B50},
-        {"Vec3", 0x8B51},
-        {"Vec4", 0x8B52},
-        {"Double", 0x140A},
-        {"DVec2", 0x8FFC},
-        {"DVec3", 0x8FFD},
-        {"DVec4", 0x8FFE},
-        {"Int", 0x1404},
-        {"IVec2", 0x8B53},
-        {"IVec3", 0x8B54},
-        {"IVec4", 0x8B55},
-        {"UInt", 0x1405},
-        {"UVec2", 0x8DC6},
-        {"UVec3", 0x8DC7},
-        {"UVec4", 0x8DC8},
-        {"Bool", 0x8B56},
-        {"BVec2", 0x8B57},
-        {"BVec3", 0x8B58},
-        {"BVec4", 0x8B59},
-        {"Mat2", 0x8B5A},
-        {"Mat3", 0x8B5B},
-        {"Mat4", 0x8B5C},
-        {"Mat2x3", 0x8B65},
-        {"Mat2x4", 0x8B66},
-        {"Mat3x2", 0x8B67},
-        {"Mat3x4", 0x8B68},
-        {"Mat4x2", 0x8B69},
-        {"Mat4x3", 0x8B6A},
-        {"DMat2", 0x8F46},
-        {"DMat3", 0x8F47},
-        {"DMat4", 0x8F48},
-        {"DMat2x3", 0x8F49},
-        {"DMat2x4", 0x8F4A},
-        {"DMat3x2", 0x8F4B},
-        {"DMat3x4", 0x8F4C},
-        {"DMat4x2", 0x8F4D},
-        {"DMat4x3", 0x8F4E},
-        {"Sampler1D", 0x8B5D},
-        {"Sampler2D", 0x8B5E},
-        {"Sampler3D", 0x8B5F},
-        {"SamplerCube", 0x8B60},
-        {"Sampler1DShadow", 0x8B61},
-        {"Sampler2DShadow", 0x8B62},
-        {"Sampler1DArray", 0x8DC0},
-        {"Sampler2DArray", 0x8DC1},
-        {"Sampler1DArrayShadow", 0x8DC3},
-        {"Sampler2DArrayShadow", 0x8DC4},
-        {"Sampler2DMS", 0x9108},
-        {"Sampler2DMSArray", 0x910B},
-        {"SamplerCubeShadow", 0x8DC5},
-        {"SamplerBuffer", 0x8DC2},
-        {"Sampler2DRect", 0x8B63},
-        {"Sampler2DRectShadow", 0x8B64},
-        {"ISampler1D", 0x8DC9},
-        {"ISampler2D", 0x8DCA},
-        {"ISampler3D", 0x8DCB},
-        {"ISamplerCube", 0x8DCC},
-        {"ISampler1DArray", 0x8DCE},
-        {"ISampler2DArray", 0x8DCF},
-        {"ISampler2DMS", 0x9109},
-        {"ISampler2DMSArray", 0x910C},
-        {"ISamplerBuffer", 0x8DD0},
-        {"ISampler2DRect", 0x8DCD},
-        {"USampler1D", 0x8DD1},
-        {"USampler2D", 0x8DD2},
-        {"USampler3D", 0x8DD3},
-        {"USamplerCube", 0x8DD4},
-        {"USampler1DArray", 0x8DD6},
-        {"USampler2DArray", 0x8DD7},
-        {"USampler2DMS", 0x910A},
-        {"USampler2DMSArray", 0x910D},
-        {"USamplerBuffer", 0x8DD8},
-        {"USampler2DRect", 0x8DD5},
-        {"Image1D", 0x904C},
-        {"Image2D", 0x904D},
-        {"Image3D", 0x904E},
-        {"Image2DRect", 0x904F},
-        {"ImageCube", 0x9050},
-        {"ImageBuffer", 0x9051},
-        {"Image1DArray", 0x9052},
-        {"Image2DArray", 0x9053},
-        {"Image2DMS", 0x9055},
-        {"Image2DMSArray", 0x9056},
-        {"IImage1D", 0x9057},
-        {"IImage2D", 0x9058},
-        {"IImage3D", 0x9059},
-        {"IImage2DRect", 0x905A},
-        {"IImageCube", 0x905B},
-        {"IImageBuffer", 0x905C},
-        {"IImage1DArray", 0x905D},
-        {"IImage2DArray", 0x905E},
-        {"IImage2DMS", 0x9060},
-        {"IImage2DMSArray", 0x9061},
-        {"UImage1D", 0x9062},
-        {"UImage2D", 0x9063},
-        {"UImage3D", 0x9064},
-        {"UImage2DRect", 0x9065},
-        {"UImageCube", 0x9066},
-        {"UImageBuffer", 0x9067},
-        {"UImage1DArray", 0x9068},
-        {"UImage2DArray", 0x9069},
-        {"UImage2DMS", 0x906B},
-        {"UImage2DMSArray", 0x906C},
-        {"AtomicUInt", 0x92DB},
+        {UniformType::Float, "Float", GL_FLOAT},
+        {UniformType::Vec2, "Vec2", GL_FLOAT_VEC2},
+        {UniformType::Vec3, "Vec3", GL_FLOAT_VEC3},
+        {UniformType::Vec4, "Vec4", GL_FLOAT_VEC4},
+        {UniformType::Double, "Double", GL_DOUBLE},
+        {UniformType::DVec2, "DVec2", GL_DOUBLE_VEC2},
+        {UniformType::DVec3, "DVec3", GL_DOUBLE_VEC3},
+        {UniformType::DVec4, "DVec4", GL_DOUBLE_VEC4},
+        {UniformType::Int, "Int", GL_INT},
+        {UniformType::IVec2, "IVec2", GL_INT_VEC2},
+        {UniformType::IVec3, "IVec3", GL_INT_VEC3},
+        {UniformType::IVec4, "IVec4", GL_INT_VEC4},
+        {UniformType::UInt, "UInt", GL_UNSIGNED_INT},
+        {UniformType::UVec2, "UVec2", GL_UNSIGNED_INT_VEC2},
+        {UniformType::UVec3, "UVec3", GL_UNSIGNED_INT_VEC3},
+        {UniformType::UVec4, "UVec4", GL_UNSIGNED_INT_VEC4},
+        {UniformType::Bool, "Bool", GL_BOOL},
+        {UniformType::BVec2, "BVec2", GL_BOOL_VEC2},
+        {UniformType::BVec3, "BVec3", GL_BOOL_VEC3},
+        {UniformType::BVec4, "BVec4", GL_BOOL_VEC4},
+        {UniformType::Mat2, "Mat2", GL_FLOAT_MAT2},
+        {UniformType::Mat3, "Mat3", GL_FLOAT_MAT3},
+        {UniformType::Mat4, "Mat4", GL_FLOAT_MAT4},
+        {UniformType::Mat2x3, "Mat2x3", GL_FLOAT_MAT2x3},
+        {UniformType::Mat2x4, "Mat2x4", GL_FLOAT_MAT2x4},
+        {UniformType::Mat3x2, "Mat3x2", GL_FLOAT_MAT3x2},
+        {UniformType::Mat3x4, "Mat3x4", GL_FLOAT_MAT3x4},
+        {UniformType::Mat4x2, "Mat4x2", GL_FLOAT_MAT4x2},
+        {UniformType::Mat4x3, "Mat4x3", GL_FLOAT_MAT4x3},
+        {UniformType::DMat2, "DMat2", GL_DOUBLE_MAT2},
+        {UniformType::DMat3, "DMat3", GL_DOUBLE_MAT3},
+        {UniformType::DMat4, "DMat4", GL_DOUBLE_MAT4},
+        {UniformType::DMat2x3, "DMat2x3", GL_DOUBLE_MAT2x3},
+        {UniformType::DMat2x4, "DMat2x4", GL_DOUBLE_MAT2x4},
+        {UniformType::DMat3x2, "DMat3x2", GL_DOUBLE_MAT3x2},
+        {UniformType::DMat3x4, "DMat3x4", GL_DOUBLE_MAT3x4},
+        {UniformType::DMat4x2, "DMat4x2", GL_DOUBLE_MAT4x2},
+        {UniformType::DMat4x3, "DMat4x3", GL_DOUBLE_MAT4x3},
+        {UniformType::Sampler1D, "Sampler1D", GL_SAMPLER_1D},
+        {UniformType::Sampler2D, "Sampler2D", GL_SAMPLER_2D},
+        {UniformType::Sampler3D, "Sampler3D", GL_SAMPLER_3D},
+        {UniformType::SamplerCube, "SamplerCube", GL_SAMPLER_CUBE},
+        {UniformType::Sampler1DShadow, "Sampler1DShadow", GL_SAMPLER_1D_SHADOW},
+        {UniformType::Sampler2DShadow, "Sampler2DShadow", GL_SAMPLER_2D_SHADOW},
+        {UniformType::Sampler1DArray, "Sampler1DArray", GL_SAMPLER_1D_ARRAY},
+        {UniformType::Sampler2DArray, "Sampler2DArray", GL_SAMPLER_2D_ARRAY},
+        {UniformType::Sampler1DArrayShadow, "Sampler1DArrayShadow", GL_SAMPLER_1D_ARRAY_SHADOW},
+        {UniformType::Sampler2DArrayShadow, "Sampler2DArrayShadow", GL_SAMPLER_2D_ARRAY_SHADOW},
+        {UniformType::Sampler2DMS, "Sampler2DMS", GL_SAMPLER_2D_MULTISAMPLE},
+        {UniformType::Sampler2DMSArray, "Sampler2DMSArray", GL_SAMPLER_2D_MULTISAMPLE_ARRAY},
+        {UniformType::SamplerCubeShadow, "SamplerCubeShadow", GL_SAMPLER_CUBE_SHADOW},
+        {UniformType::SamplerBuffer, "SamplerBuffer", GL_SAMPLER_BUFFER},
+        {UniformType::Sampler2DRect, "Sampler2DRect", GL_SAMPLER_2D_RECT},
+        {UniformType::Sampler2DRectShadow, "Sampler2DRectShadow", GL_SAMPLER_2D_RECT_SHADOW},
+        {UniformType::ISampler1D, "ISampler1D", GL_INT_SAMPLER_1D},
+        {UniformType::ISampler2D, "ISampler2D", GL_INT_SAMPLER_2D},
+        {UniformType::ISampler3D, "ISampler3D", GL_INT_SAMPLER_3D},
+        {UniformType::ISamplerCube, "ISamplerCube", GL_INT_SAMPLER_CUBE},
+        {UniformType::ISampler1DArray, "ISampler1DArray", GL_INT_SAMPLER_1D_ARRAY},
+        {UniformType::ISampler2DArray, "ISampler2DArray", GL_INT_SAMPLER_2D_ARRAY},
+        {UniformType::ISampler2DMS, "ISampler2DMS", GL_INT_SAMPLER_2D_MULTISAMPLE},
+        {UniformType::ISampler2DMSArray, "ISampler2DMSArray", GL_INT_SAMPLER_2D_MULTISAMPLE_ARRAY},
+        {UniformType::ISamplerBuffer, "ISamplerBuffer", GL_INT_SAMPLER_BUFFER},
+        {UniformType::ISampler2DRect, "ISampler2DRect", GL_INT_SAMPLER_2D_RECT},
+        {UniformType::USampler1D, "USampler1D", GL_UNSIGNED_INT_SAMPLER_1D},
+        {UniformType::USampler2D, "USampler2D", GL_UNSIGNED_INT_SAMPLER_2D},
+        {UniformType::USampler3D, "USampler3D", GL_UNSIGNED_INT_SAMPLER_3D},
+        {UniformType::USamplerCube, "USamplerCube", GL_UNSIGNED_INT_SAMPLER_CUBE},
+        {UniformType::USampler1DArray, "USampler1DArray", GL_UNSIGNED_INT_SAMPLER_1D_ARRAY},
+        {UniformType::USampler2DArray, "USampler2DArray", GL_UNSIGNED_INT_SAMPLER_2D_ARRAY},
+        {UniformType::USampler2DMS, "USampler2DMS", GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE},
+        {UniformType::USampler2DMSArray, "USampler2DMSArray", GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE_ARRAY},
+        {UniformType::USamplerBuffer, "USamplerBuffer", GL_UNSIGNED_INT_SAMPLER_BUFFER},
+        {UniformType::USampler2DRect, "USampler2DRect", GL_UNSIGNED_INT_SAMPLER_2D_RECT},
+        {UniformType::Image1D, "Image1D", GL_IMAGE_1D},
+        {UniformType::Image2D, "Image2D", GL_IMAGE_2D},
+        {UniformType::Image3D, "Image3D", GL_IMAGE_3D},
+        {UniformType::Image2DRect, "Image2DRect", GL_IMAGE_2D_RECT},
+        {UniformType::ImageCube, "ImageCube", GL_IMAGE_CUBE},
+        {UniformType::ImageBuffer, "ImageBuffer", GL_IMAGE_BUFFER},
+        {UniformType::Image1DArray, "Image1DArray", GL_IMAGE_1D_ARRAY},
+        {UniformType::Image2DArray, "Image2DArray", GL_IMAGE_2D_ARRAY},
+        {UniformType::Image2DMS, "Image2DMS", GL_IMAGE_2D_MULTISAMPLE},
+        {UniformType::Image2DMSArray, "Image2DMSArray", GL_IMAGE_2D_MULTISAMPLE_ARRAY},
+        {UniformType::IImage1D, "IImage1D", GL_INT_IMAGE_1D},
+        {UniformType::IImage2D, "IImage2D", GL_INT_IMAGE_2D},
+        {UniformType::IImage3D, "IImage3D", GL_INT_IMAGE_3D},
+        {UniformType::IImage2DRect, "IImage2DRect", GL_INT_IMAGE_2D_RECT},
+        {UniformType::IImageCube, "IImageCube", GL_INT_IMAGE_CUBE},
+        {UniformType::IImageBuffer, "IImageBuffer", GL_INT_IMAGE_BUFFER},
+        {UniformType::IImage1DArray, "IImage1DArray", GL_INT_IMAGE_1D_ARRAY},
+        {UniformType::IImage2DArray, "IImage2DArray", GL_INT_IMAGE_2D_ARRAY},
+        {UniformType::IImage2DMS, "IImage2DMS", GL_INT_IMAGE_2D_MULTISAMPLE},
+        {UniformType::IImage2DMSArray, "IImage2DMSArray", GL_INT_IMAGE_2D_MULTISAMPLE_ARRAY},
+        {UniformType::UImage1D, "UImage1D", GL_UNSIGNED_INT_IMAGE_1D},
+        {UniformType::UImage2D, "UImage2D", GL_UNSIGNED_INT_IMAGE_2D},
+        {UniformType::UImage3D, "UImage3D", GL_UNSIGNED_INT_IMAGE_3D},
+        {UniformType::UImage2DRect, "UImage2DRect", GL_UNSIGNED_INT_IMAGE_2D_RECT},
+        {UniformType::UImageCube, "UImageCube", GL_UNSIGNED_INT_IMAGE_CUBE},
+        {UniformType::UImageBuffer, "UImageBuffer", GL_UNSIGNED_INT_IMAGE_BUFFER},
+        {UniformType::UImage1DArray, "UImage1DArray", GL_UNSIGNED_INT_IMAGE_1D_ARRAY},
+        {UniformType::UImage2DArray, "UImage2DArray", GL_UNSIGNED_INT_IMAGE_2D_ARRAY},
+        {UniformType::UImage2DMS, "UImage2DMS", GL_UNSIGNED_INT_IMAGE_2D_MULTISAMPLE},
+        {UniformType::UImage2DMSArray, "UImage2DMSArray", GL_UNSIGNED_INT_IMAGE_2D_MULTISAMPLE_ARRAY},
+        {UniformType::AtomicUInt, "AtomicUInt", GL_UNSIGNED_INT_ATOMIC_COUNTER},
     };
     static_assert(std::size(rows) == orvel::shader::uniform_type_count);
     static_assert(sizeof(UniformType) == 1);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const auto type = static_cast<UniformType>(i);
+        const UniformType type = rows[i].type;
+        EXPECT_EQ(static_cast<std::size_t>(type), i) << "declaration order: " << rows[i].name;
         EXPECT_EQ(text_name(type), rows[i].name) << i;
         EXPECT_EQ(gl_enum_of(type), rows[i].token) << rows[i].name;
         EXPECT_EQ(orvel::shader::uniform_type_from_gl(rows[i].token), type) << rows[i].name;
         EXPECT_EQ(orvel::shader::is_sampler(type), i >= 38 && i <= 73) << rows[i].name;
     }
     // Cube-map-array samplers and images, and a non-type, convert to nothing.
-    for (const unsigned other : {0x900CU, 0x900DU, 0x900EU, 0x900FU, 0x9054U, 0x905FU, 0x906AU, 0x1400U}) {
+    for (const unsigned other : std::initializer_list<unsigned>{
+             GL_SAMPLER_CUBE_MAP_ARRAY, GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW, GL_INT_SAMPLER_CUBE_MAP_ARRAY,
+             GL_UNSIGNED_INT_SAMPLER_CUBE_MAP_ARRAY, GL_IMAGE_CUBE_MAP_ARRAY, GL_INT_IMAGE_CUBE_MAP_ARRAY,
+             GL_UNSIGNED_INT_IMAGE_CUBE_MAP_ARRAY, GL_BYTE}) {
         EXPECT_FALSE(orvel::shader::uniform_type_from_gl(other).has_value()) << std::hex << other;
     }
 }
@@ -215,8 +247,8 @@ TEST(AttribInput, FixedNamesLocationsAndColumns) {
 
 TEST(LinkedProgram, IntrospectionIssuesItsQueriesInOrder) {
     FakeGl fake;
-    fake.active_attribs = {{"a_Position", 1, 0x8B51}, {"a_Normal", 1, 0x8B51}};
-    fake.active_uniforms = {{"u_Albedo", 1, 0x8B5E}};
+    fake.active_attribs = {{"a_Position", 1, GL_FLOAT_VEC3}, {"a_Normal", 1, GL_FLOAT_VEC3}};
+    fake.active_uniforms = {{"u_Albedo", 1, GL_SAMPLER_2D}};
     fake.uniform_locations["u_Albedo"] = 6;
     fake.uniform_block_indices["FrameData"] = 2;
 
@@ -234,14 +266,16 @@ TEST(LinkedProgram, IntrospectionIssuesItsQueriesInOrder) {
 
 TEST(LinkedProgram, EntriesUnitsAndInputsFollowGlsEnumeration) {
     FakeGl fake;
-    fake.active_attribs = {{"a_Position", 1, 0x8B51}, {"a_position", 1, 0x8B51}, {"a_ModelMatrix", 1, 0x8B5C}};
+    fake.active_attribs = {
+        {"a_Position", 1, GL_FLOAT_VEC3}, {"a_position", 1, GL_FLOAT_VEC3}, {"a_ModelMatrix", 1, GL_FLOAT_MAT4}};
     fake.active_uniforms = {
-        {"u_View", 1, 0x8B5C},  {"u_Textures[0]", 3, 0x8B5E}, {"u_Time", 1, 0x8B52},
-        {"u_Image", 1, 0x904D}, {"u_Shadow", 1, 0x8B62},      {"u_Counter", 1, 0x92DB},
+        {"u_View", 1, GL_FLOAT_MAT4},          {"u_Textures[0]", 3, GL_SAMPLER_2D},
+        {"u_Time", 1, GL_FLOAT_VEC4},          {"u_Image", 1, GL_IMAGE_2D},
+        {"u_Shadow", 1, GL_SAMPLER_2D_SHADOW}, {"u_Counter", 1, GL_UNSIGNED_INT_ATOMIC_COUNTER},
     };
     fake.uniform_locations = {{"u_View", -1}, {"u_Textures[0]", 4}, {"u_Time", -1},
                               {"u_Image", 8}, {"u_Shadow", 7},      {"u_Counter", -1}};
-    fake.uniform_block_indices["FrameData"] = invalid_index;
+    fake.uniform_block_indices["FrameData"] = GL_INVALID_INDEX;
 
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
@@ -270,10 +304,11 @@ TEST(LinkedProgram, EntriesUnitsAndInputsFollowGlsEnumeration) {
 
 TEST(LinkedProgram, AnEntryAfterWhichGlReportsAnErrorIsLeftOut) {
     FakeGl fake;
-    fake.active_attribs = {{"a_Position", 1, 0x8B51}, {"a_Normal", 1, 0x8B51}, {"a_Color", 1, 0x8B52}};
-    fake.active_uniforms = {{"u_Broken", 1, 0x8B5E}, {"u_Albedo", 1, 0x8B5E}};
+    fake.active_attribs = {
+        {"a_Position", 1, GL_FLOAT_VEC3}, {"a_Normal", 1, GL_FLOAT_VEC3}, {"a_Color", 1, GL_FLOAT_VEC4}};
+    fake.active_uniforms = {{"u_Broken", 1, GL_SAMPLER_2D}, {"u_Albedo", 1, GL_SAMPLER_2D}};
     // One answer per glGetError: attributes 0, 1, 2, then uniforms 0, 1.
-    fake.errors = {0, invalid_operation, 0, invalid_operation};
+    fake.errors = {0, GL_INVALID_OPERATION, 0, GL_INVALID_OPERATION};
 
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
@@ -289,7 +324,7 @@ TEST(LinkedProgram, AnEntryAfterWhichGlReportsAnErrorIsLeftOut) {
 
 TEST(LinkedProgram, FindUniformMatchesNamesExactlyAndTakesTheFirst) {
     FakeGl fake;
-    fake.active_uniforms = {{"u_Albedo", 1, 0x8B5E}, {"u_Time", 1, 0x8B52}, {"u_Time", 1, 0x1406}};
+    fake.active_uniforms = {{"u_Albedo", 1, GL_SAMPLER_2D}, {"u_Time", 1, GL_FLOAT_VEC4}, {"u_Time", 1, GL_FLOAT}};
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
     const UniformEntry* albedo = program.find_uniform("u_Albedo");
@@ -307,28 +342,28 @@ TEST(LinkedProgram, UnknownTypesAndNegativeCountsAreFatal) {
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
-            fake.active_attribs.push_back({"a_Bytes", 1, 0x1400});
+            fake.active_attribs.push_back({"a_Bytes", 1, GL_BYTE});
             (void)LinkedProgram::create(Program(5));
         },
         "invalid value for attrib type");
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
-            fake.active_uniforms.push_back({"u_Sky", 1, 0x900C});
+            fake.active_uniforms.push_back({"u_Sky", 1, GL_SAMPLER_CUBE_MAP_ARRAY});
             (void)LinkedProgram::create(Program(5));
         },
         "invalid value for uniform type");
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
-            fake.program_params.emplace(std::pair(5U, 0x8B89U), -1);
+            fake.program_params.emplace(std::pair(5U, GL_ACTIVE_ATTRIBUTES), -1);
             (void)LinkedProgram::create(Program(5));
         },
         "negative count of active attributes");
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
-            fake.program_params.emplace(std::pair(5U, 0x8B86U), -3);
+            fake.program_params.emplace(std::pair(5U, GL_ACTIVE_UNIFORMS), -3);
             (void)LinkedProgram::create(Program(5));
         },
         "negative count of active uniforms");
@@ -336,8 +371,8 @@ TEST(LinkedProgram, UnknownTypesAndNegativeCountsAreFatal) {
 
 TEST(LinkedProgram, PrintsAsAMultiLineRecord) {
     FakeGl fake;
-    fake.active_attribs = {{"a_Position", 1, 0x8B51}, {"a_Extra", 2, 0x8B50}};
-    fake.active_uniforms = {{"u_Albedo", 1, 0x8B5E}, {"u_View", 1, 0x8B5C}};
+    fake.active_attribs = {{"a_Position", 1, GL_FLOAT_VEC3}, {"a_Extra", 2, GL_FLOAT_VEC2}};
+    fake.active_uniforms = {{"u_Albedo", 1, GL_SAMPLER_2D}, {"u_View", 1, GL_FLOAT_MAT4}};
     fake.uniform_locations = {{"u_Albedo", 0}, {"u_View", -1}};
     const LinkedProgram program = LinkedProgram::create(Program(3));
 

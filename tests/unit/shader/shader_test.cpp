@@ -3,6 +3,8 @@
 #include "support/fake_gl.hpp"
 #include "support/span_log.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,10 +23,10 @@ using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr unsigned compile_status = 0x8B81;
-constexpr unsigned link_status = 0x8B82;
-constexpr unsigned info_log_length = 0x8B84;
-constexpr unsigned invalid_index = 0xFFFFFFFF;
+constexpr unsigned compile_status = GL_COMPILE_STATUS;
+constexpr unsigned link_status = GL_LINK_STATUS;
+constexpr unsigned info_log_length = GL_INFO_LOG_LENGTH;
+constexpr unsigned invalid_index = GL_INVALID_INDEX;
 
 // With the fake's names, link creates vertex shader 1, fragment shader 2
 // and program 3.
@@ -38,8 +40,8 @@ ShaderSource both_stages() {
 // Each stage's text is compiled by a shader object of that stage's GL type:
 // alone, and beside the other stage, where a swap of the two types shows.
 TEST(ShaderStage, EachTextIsCompiledAsAShaderOfItsOwnStage) {
-    constexpr unsigned vertex_shader = 0x8B31;   // GL_VERTEX_SHADER
-    constexpr unsigned fragment_shader = 0x8B30; // GL_FRAGMENT_SHADER
+    constexpr unsigned vertex_shader = GL_VERTEX_SHADER;
+    constexpr unsigned fragment_shader = GL_FRAGMENT_SHADER;
     const struct {
         ShaderStage stage;
         unsigned gl_type;

@@ -2,6 +2,8 @@
 #include "support/fake_gl.hpp"
 #include "texture/mapper.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ using orvel::texture::TextureTarget;
 using ::testing::Each;
 using ::testing::ElementsAre;
 
-constexpr unsigned max_combined_units = 0x8B4D;
+constexpr unsigned max_combined_units = GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS;
 
 class StubTexture final : public MappableTexture {
 public:

@@ -2,6 +2,8 @@
 #include "support/fake_gl.hpp"
 #include "texture/texture2d.hpp"
 
+#include <GL/glcorearb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,9 +31,12 @@ TEST(PixelFormat, TableOfGlFormats) {
         PixelFormat format;
         unsigned internal_format, format_token, type, components;
     } rows[] = {
-        {PixelFormat::Rgba8, 0x8058, 0x1908, 0x1401, 4}, {PixelFormat::Rgba32F, 0x8814, 0x1908, 0x1406, 4},
-        {PixelFormat::Rgb8, 0x8051, 0x1907, 0x1401, 3},  {PixelFormat::Rgb32F, 0x8815, 0x1907, 0x1406, 3},
-        {PixelFormat::R8, 0x8229, 0x1903, 0x1401, 1},    {PixelFormat::R16, 0x822A, 0x1903, 0x1403, 1},
+        {PixelFormat::Rgba8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4},
+        {PixelFormat::Rgba32F, GL_RGBA32F, GL_RGBA, GL_FLOAT, 4},
+        {PixelFormat::Rgb8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3},
+        {PixelFormat::Rgb32F, GL_RGB32F, GL_RGB, GL_FLOAT, 3},
+        {PixelFormat::R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
+        {PixelFormat::R16, GL_R16, GL_RED, GL_UNSIGNED_SHORT, 1},
     };
     static_assert(sizeof(PixelFormat) == 1);
     for (std::size_t i = 0; i < std::size(rows); ++i) {

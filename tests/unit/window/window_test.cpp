@@ -4,6 +4,10 @@
 #include "window/glfw.hpp"
 #include "window/window.hpp"
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <fmt/format.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +21,9 @@ using orvel::testing::FakeGlfw;
 using orvel::window::Glfw;
 using orvel::window::Window;
 using ::testing::ElementsAre;
+
+// How the fake logs one window hint.
+std::string hint(int name, int value) { return fmt::format("window_hint({:#x}, {:#x})", name, value); }
 
 // Loading fills the process-wide GL table with the fake's addresses; put the
 // previous one back so no other test calls through them.
@@ -40,8 +47,9 @@ TEST_F(WindowTest, CreatesFullscreenCoreContextWindowInOrder) {
         EXPECT_NE(orvel::gl().DrawElementsInstancedBaseVertexBaseInstance, nullptr);
     }
     EXPECT_THAT(glfw_.calls,
-                ElementsAre("init()", "window_hint(0x22008, 0x32001)", "window_hint(0x22002, 0x4)",
-                            "window_hint(0x22003, 0x6)", "window_hint(0x20005, 0x0)", "get_primary_monitor()",
+                ElementsAre("init()", hint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE),
+                            hint(GLFW_CONTEXT_VERSION_MAJOR, 4), hint(GLFW_CONTEXT_VERSION_MINOR, 6),
+                            hint(GLFW_DECORATED, GLFW_FALSE), "get_primary_monitor()",
                             "create_window(1920, 1080, \"Orvel\", primary, null)", "make_context_current(window)",
                             // The window goes first; its GLFW reference last of all.
                             "destroy_window(window)", "terminate()"));
