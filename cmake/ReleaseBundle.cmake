@@ -10,10 +10,10 @@ endif()
 # libstdc++ into the process, and a bundled older copy could not serve it.
 add_link_options(-static-libstdc++ -static-libgcc)
 
-# fmt compiled in as its header-only form: its shared library needs the
-# shared libstdc++. --as-needed then leaves the unused libfmt.so out of the
-# dynamic section.
-set_target_properties(fmt::fmt PROPERTIES INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
+# fmt's compiled part linked in: its shared library needs the shared
+# libstdc++. Inside the core library it comes before libfmt.so on every link
+# line, and --as-needed leaves the then unused libfmt.so out.
+cmake_language(DEFER CALL target_sources orvel_core PRIVATE "${PROJECT_SOURCE_DIR}/packaging/fmt_library.cpp")
 add_link_options(LINKER:--as-needed)
 
 # Debian ships static archives of the Ogg Vorbis libraries: linked in.
