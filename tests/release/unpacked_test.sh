@@ -44,7 +44,7 @@ system_library+='|^libGL(X|dispatch)?\.so\.[0-9]+$|^libX11\.so\.6$|^libxcb\.so\.
 system_library+='|^libXdmcp\.so\.6$|^libasound\.so\.2$'
 elves=()
 for file in "$folder"/*; do
-  [[ "$(head -c 4 "$file")" == $'\x7fELF' ]] && elves+=("$file")
+  if [[ "$(head -c 4 "$file")" == $'\x7fELF' ]]; then elves+=("$file"); fi
 done
 for object in "${elves[@]}"; do
   for soname in $(readelf -d "$object" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
