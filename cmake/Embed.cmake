@@ -1,7 +1,8 @@
 # Compiles files into the program image through one generated assembler file:
 # each asset becomes a read-only byte range `orvel_asset_<name>_begin/_end`
 # with its exact length and no terminating zero. `.incbin` costs no parsing, so
-# megabytes embed in milliseconds.
+# megabytes embed in milliseconds. The labels are typed as data but unsized:
+# no copy relocation can take one bound of a range away from the other.
 #
 # orvel_embed(<target> NAMES <name>... FILES <file>...)
 function(orvel_embed target)
@@ -15,6 +16,8 @@ function(orvel_embed target)
       "    .balign 16\n"
       "    .globl orvel_asset_${name}_begin\n"
       "    .globl orvel_asset_${name}_end\n"
+      "    .type orvel_asset_${name}_begin, @object\n"
+      "    .type orvel_asset_${name}_end, @object\n"
       "orvel_asset_${name}_begin:\n"
       "    .incbin \"${path}\"\n"
       "orvel_asset_${name}_end:\n")
@@ -22,6 +25,16 @@ function(orvel_embed target)
   endforeach()
   string(APPEND text "    .section .note.GNU-stack,\"\",@progbits\n")
   file(GENERATE OUTPUT "${asm}" CONTENT "${text}")
-  target_sources(${target} PRIVATE "${asm}")
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${deps}")
+  if(ORVEL_RELEASE_BUNDLE)
+    # The release folder carries the assets once, in a library that orvel and
+    # orvel-capture share. Code beside a shared library's data must reach it
+    # through the GOT: position-independent code, not PIE's copy relocations.
+    add_library(${target}_assets SHARED "${asm}")
+    set_target_properties(${target}_assets PROPERTIES LINKER_LANGUAGE C)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(${target} PUBLIC ${target}_assets)
+  else()
+    target_sources(${target} PRIVATE "${asm}")
+  endif()
 endfunction()

@@ -151,6 +151,13 @@ const std::string expected_stdout = gl_info + program_text;
 // reaches this.
 constexpr auto hang_guard = 60s;
 
+// The program under test: the build's own, or a copy of it elsewhere (the
+// unpacked release) when ORVEL_DEMO_BINARY names one.
+std::string demo_binary() {
+    const char* other = std::getenv("ORVEL_DEMO_BINARY");
+    return other != nullptr ? other : ORVEL_BINARY;
+}
+
 bool near(Rgb got, Rgb want) {
     return std::abs(got.red - want.red) <= 2 && std::abs(got.green - want.green) <= 2 &&
            std::abs(got.blue - want.blue) <= 2;
@@ -219,7 +226,7 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     std::this_thread::sleep_for(300ms);
 
     XDesktop desktop;
-    ChildProcess demo({ORVEL_BINARY}, {});
+    ChildProcess demo({demo_binary()}, {});
     ASSERT_TRUE(demo.wait_for_stdout(expected_stdout, hang_guard)) << demo.out() << demo.err();
 
     const auto window = desktop.wait_for_window("Orvel", hang_guard);
@@ -324,7 +331,7 @@ double changed_share(const ScreenImage& a, const ScreenImage& b) {
 // by statistics.
 TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     XDesktop desktop;
-    ChildProcess demo({ORVEL_BINARY}, {});
+    ChildProcess demo({demo_binary()}, {});
     const auto music_zero = music_start(desktop);
     ASSERT_TRUE(music_zero.has_value()) << "the sky never faded in";
     std::cout << "sky first seen " << ms_since(demo) << " ms after the start\n";

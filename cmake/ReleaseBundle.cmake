@@ -1,0 +1,44 @@
+# The release tarball's way of linking (ORVEL_RELEASE_BUNDLE): the same code,
+# built so that the unpacked folder runs on a desktop that has only the C
+# library, the GL driver, X11 and ALSA. scripts/release copies the shared
+# libraries that remain beside the binaries, where RPATH $ORIGIN finds them.
+if(NOT ORVEL_RELEASE_BUNDLE)
+  return()
+endif()
+
+# libstdc++ and libgcc_s linked in: the GL driver may load the system's own
+# libstdc++ into the process, and a bundled older copy could not serve it.
+add_link_options(-static-libstdc++ -static-libgcc)
+
+# fmt's compiled part linked in: its shared library needs the shared
+# libstdc++. Inside the core library it comes before libfmt.so on every link
+# line, and --as-needed leaves the then unused libfmt.so out.
+cmake_language(DEFER CALL target_sources orvel_core PRIVATE "${PROJECT_SOURCE_DIR}/packaging/fmt_library.cpp")
+add_link_options(LINKER:--as-needed)
+
+# Debian ships static archives of the Ogg Vorbis libraries: linked in.
+get_target_property(vorbis_libraries PkgConfig::VORBISFILE INTERFACE_LINK_LIBRARIES)
+list(TRANSFORM vorbis_libraries REPLACE "\\.so$" ".a")
+foreach(archive IN LISTS vorbis_libraries)
+  if(NOT EXISTS "${archive}")
+    message(FATAL_ERROR "the release bundle links ${archive}, which is missing (scripts/install-deps)")
+  endif()
+endforeach()
+set_target_properties(PkgConfig::VORBISFILE PROPERTIES INTERFACE_LINK_LIBRARIES "${vorbis_libraries}")
+
+# GLFW and libspng come only as shared libraries; they and libspng's zlib go
+# beside the binaries, as does the library of embedded assets (Embed.cmake).
+# Programs and libraries are built into one folder that runs as it is, with
+# RPATH $ORIGIN and no path of the build tree. DT_RPATH rather than
+# DT_RUNPATH: it also serves the bundled libraries' own needs (libspng's
+# libz), which RUNPATH would leave to the system. Stripped at the link; a
+# text relocation (data of a shared library reached from non-PIC code) is an
+# error rather than a slow, writable text segment.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bundle")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bundle")
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+add_link_options(LINKER:--disable-new-dtags LINKER:-z,text -s)
+# Position-independent code in an executable cannot be interposed: let the
+# compiler inline and optimise across functions as it does for PIE.
+add_compile_options(-fno-semantic-interposition)
