@@ -174,7 +174,32 @@ def audio_thread_rows(directory):
              f"{played.group(2)} underruns")]
 
 
-EXTRA_ROWS = [audio_thread_rows]
+def capture_rows(directory):
+    """orvel-capture of 2 s of the rings at 1080p: peak memory, and frames per
+    second against render_gl_fps's ring section at the same size."""
+    doc = load(directory / "capture.json")
+    if not doc or doc.get("status") != 0:
+        return [("Capture peak memory, 1080p", "not measured", ""), ("Capture rate / drawing alone", "not measured", "")]
+    mb = lambda kb: f"{kb / 1024:.0f} MB" if kb else "?"
+    rows = [("Capture peak memory, 1080p", mb(doc["tree_peak_kb"]),
+             f"largest process (/usr/bin/time's figure); the capture {mb(doc['capture_peak_kb'])}, "
+             f"the encoder {mb(doc['encoder_peak_kb'])}")]
+    try:
+        text = (directory / "render_gl_fps.txt").read_text()
+    except OSError:
+        text = ""
+    drawn = re.search(r"ring section .*: ([\d.]+) frames/s", text)
+    rate = 120 / doc["seconds"]
+    if drawn:
+        rows.append(("Capture rate / drawing alone", f"{rate / float(drawn.group(1)):.2f}x",
+                     f"{rate:.1f} frames/s for 2 s of the rings at 1080p, start-up included; "
+                     f"render_gl_fps {float(drawn.group(1)):.1f} frames/s just before"))
+    else:
+        rows.append(("Capture rate / drawing alone", "not measured", "render_gl_fps gave no figure"))
+    return rows
+
+
+EXTRA_ROWS = [audio_thread_rows, capture_rows]
 # -------------------------------------------------------------------------------
 
 

@@ -1,5 +1,7 @@
 #include "capture/encoder_process.hpp"
 
+#include "capture/child_environment.hpp"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -56,7 +58,8 @@ std::optional<std::string> find_on_path(std::string_view program) {
 }
 
 std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::string& executable,
-                                                                 const std::vector<std::string>& arguments) {
+                                                                 const std::vector<std::string>& arguments,
+                                                                 const std::vector<std::string>& environment) {
     char log_template[] = "/tmp/orvel-capture-encoder-XXXXXX";
     const int log = ::mkstemp(log_template);
     if (log < 0) return std::unexpected(fmt::format("cannot make a scratch file: {}", std::strerror(errno)));
@@ -89,9 +92,13 @@ std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::stri
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> child_env = child_environment(environ, environment);
+    std::vector<char*> envp;
+    for (const std::string& entry : child_env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pipe_fds[0]);

@@ -21,9 +21,12 @@ namespace orvel::capture {
 // file, whose last lines explain a failure.
 class EncoderProcess {
 public:
-    // Starts `executable` with `arguments` (without the program name).
-    [[nodiscard]] static std::expected<EncoderProcess, std::string> start(const std::string& executable,
-                                                                          const std::vector<std::string>& arguments);
+    // Starts `executable` with `arguments` (without the program name), in
+    // this process's environment plus those `environment` entries
+    // (NAME=VALUE) whose names it does not set.
+    [[nodiscard]] static std::expected<EncoderProcess, std::string>
+    start(const std::string& executable, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& environment = {});
 
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
