@@ -58,7 +58,8 @@ std::optional<std::string> find_on_path(std::string_view program) {
 std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::string& executable,
                                                                  const std::vector<std::string>& arguments) {
     char log_template[] = "/tmp/orvel-capture-encoder-XXXXXX";
-    const int log = ::mkstemp(log_template);
+    // Close-on-exec: the encoder gets the log as its standard error only.
+    const int log = ::mkostemp(log_template, O_CLOEXEC);
     if (log < 0) return std::unexpected(fmt::format("cannot make a scratch file: {}", std::strerror(errno)));
 
     int pipe_fds[2];
