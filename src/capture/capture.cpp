@@ -173,7 +173,12 @@ int capture_frames(const CaptureOptions& options) {
     std::optional<TraceRecorder> recorder;
     std::optional<CollectorGuard> collecting;
     if (options.trace) {
-        recorder.emplace(plan.drawn.size() * 64 + 1024);
+        // Past its reserve the recorder drops events. A drawn frame records 19
+        // today and a frame only simulated 4: room for several times that.
+        const std::size_t drawn = plan.drawn.size();
+        const std::size_t simulated =
+            drawn == 0 ? 0 : static_cast<std::size_t>(plan.drawn.back() - plan.first + 1) - drawn;
+        recorder.emplace(drawn * 64 + simulated * 16 + 1024);
         collecting.emplace(&*recorder);
     }
 
