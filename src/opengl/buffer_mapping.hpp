@@ -28,8 +28,7 @@ enum class MappingError : std::uint8_t {
 // no call at all.
 class BufferMapping {
 public:
-    [[nodiscard]] static std::expected<BufferMapping, MappingError> map(const BufferObject& buffer,
-                                                                       MapAccess access);
+    [[nodiscard]] static std::expected<BufferMapping, MappingError> map(const BufferObject& buffer, MapAccess access);
 
     BufferMapping(const BufferMapping&) = delete;
     BufferMapping& operator=(const BufferMapping&) = delete;

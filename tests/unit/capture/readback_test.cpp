@@ -64,11 +64,10 @@ TEST_F(ReadbackOnFakeGl, HandsOutEachFrameWhileItsBufferIsMapped) {
     fake.calls.clear();
     ASSERT_TRUE(readback.push(12, sink).has_value()); // buffer 1 comes round: frame 10 goes out first
     const std::string wait = fmt::format("ClientWaitSync(ptr, {}, 1000000000)", GL_SYNC_FLUSH_COMMANDS_BIT);
-    EXPECT_THAT(fake.calls,
-                ElementsAre(wait, "DeleteSync(ptr)", bind(1), map_for_reading, "sink 10", unmap, bind(0), bind(1),
-                            fmt::format("PixelStorei({}, 1)", GL_PACK_ALIGNMENT),
-                            fmt::format("ReadPixels(0, 0, 4, 2, {}, {}, null)", GL_RGBA, GL_UNSIGNED_BYTE),
-                            fmt::format("FenceSync({}, 0)", GL_SYNC_GPU_COMMANDS_COMPLETE), bind(0)));
+    EXPECT_THAT(fake.calls, ElementsAre(wait, "DeleteSync(ptr)", bind(1), map_for_reading, "sink 10", unmap, bind(0),
+                                        bind(1), fmt::format("PixelStorei({}, 1)", GL_PACK_ALIGNMENT),
+                                        fmt::format("ReadPixels(0, 0, 4, 2, {}, {}, null)", GL_RGBA, GL_UNSIGNED_BYTE),
+                                        fmt::format("FenceSync({}, 0)", GL_SYNC_GPU_COMMANDS_COMPLETE), bind(0)));
     fake.calls.clear();
     ASSERT_TRUE(readback.drain(sink).has_value());
     std::vector<std::string> handed_out;

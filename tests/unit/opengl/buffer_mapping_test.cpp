@@ -50,8 +50,8 @@ TEST_F(MappingOnFakeGl, BindsMapsAndUnmapsOnceAcrossAMove) {
         moved.emplace(std::move(*mapping));
         EXPECT_TRUE(mapping->bytes().empty());
     }
-    EXPECT_THAT(fake.calls,
-                ElementsAre(fmt::format("BindBuffer({}, 1)", uniform), fmt::format("MapBuffer({}, {})", uniform, GL_WRITE_ONLY)));
+    EXPECT_THAT(fake.calls, ElementsAre(fmt::format("BindBuffer({}, 1)", uniform),
+                                        fmt::format("MapBuffer({}, {})", uniform, GL_WRITE_ONLY)));
     EXPECT_TRUE(moved->unmap().has_value());
     moved.reset();
     EXPECT_EQ(fake.calls.back(), fmt::format("UnmapBuffer({})", uniform));
@@ -66,8 +66,8 @@ TEST_F(MappingOnFakeGl, RefusedAndLostStoresAreErrors) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), MappingError::NoPointer);
     EXPECT_EQ(describe(refused.error()), "glMapBuffer gave no pointer");
-    EXPECT_THAT(fake.calls,
-                ElementsAre(fmt::format("BindBuffer({}, 1)", uniform), fmt::format("MapBuffer({}, {})", uniform, GL_READ_ONLY)));
+    EXPECT_THAT(fake.calls, ElementsAre(fmt::format("BindBuffer({}, 1)", uniform),
+                                        fmt::format("MapBuffer({}, {})", uniform, GL_READ_ONLY)));
 
     fake.mapped_stores[uniform].assign(64, std::byte{0});
     fake.lost_stores.insert(uniform);
