@@ -125,26 +125,7 @@ FramePlan plan_frames(const CaptureOptions& options) {
     return plan;
 }
 
-namespace {
-int capture_frames(const CaptureOptions& options);
-}
-
 int run_capture(const CaptureOptions& options) {
-    // Ctrl-C, a kill or a closed terminal are only noted while a capture
-    // runs, from before the first scratch file exists; the capture cleans up
-    // and then lets the noted signal end the process as it would have, so the
-    // shell sees the usual status.
-    const int status = [&] {
-        const interrupt::Guard guard;
-        return capture_frames(options);
-    }();
-    interrupt::reraise_noted();
-    return status;
-}
-
-namespace {
-
-int capture_frames(const CaptureOptions& options) {
     const FramePlan plan = plan_frames(options);
     auto outputs = Outputs::prepare(options, plan);
     if (!outputs) {
@@ -248,7 +229,5 @@ int capture_frames(const CaptureOptions& options) {
     }
     return exit_success;
 }
-
-} // namespace
 
 } // namespace orvel::capture
