@@ -31,6 +31,10 @@ struct PcmFailure {
     int code = 0;
 };
 
+// The errno's description, or "unknown device error" for a code errno does
+// not know. Static text: nothing is formatted, so nothing is allocated.
+[[nodiscard]] std::string_view errno_text(PcmFailure failure) noexcept;
+
 // How a device came back from a failure.
 enum class PcmRecovery {
     Failed,    // it cannot be used any more
@@ -62,8 +66,9 @@ public:
     // Stops at once, discarding what is queued.
     virtual void drop() noexcept = 0;
 
-    // A failure in words, e.g. "Broken pipe". The text is static: the output
-    // thread keeps it without copying. By default the errno's description.
+    // A failure in words, e.g. "Broken pipe". The text must be static: the
+    // output thread keeps it without copying, and it is read after that
+    // thread is gone. By default `errno_text`.
     [[nodiscard]] virtual std::string_view describe(PcmFailure failure) const noexcept;
 
 protected:

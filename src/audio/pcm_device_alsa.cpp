@@ -183,7 +183,7 @@ public:
     }
 
     [[nodiscard]] std::string_view describe(PcmFailure failure) const noexcept override {
-        return snd_strerror(failure.code);
+        return describe_alsa_failure(failure);
     }
 
 private:
@@ -206,6 +206,14 @@ private:
 };
 
 } // namespace
+
+std::string_view describe_alsa_failure(PcmFailure failure) noexcept {
+    // snd_strerror passes an errno to strerror, which writes an unknown code
+    // into a buffer of the calling thread's, freed when the thread ends; only
+    // ALSA's own codes come from its table of constants.
+    if (-failure.code >= SND_ERROR_BEGIN) return snd_strerror(failure.code);
+    return errno_text(failure);
+}
 
 std::expected<std::unique_ptr<PcmDevice>, AudioError> open_alsa_device(std::string_view name) {
     silence_library_messages();

@@ -14,4 +14,8 @@ namespace orvel::audio {
 // 1 s of buffer in 50 ms periods, taking what the device offers.
 [[nodiscard]] std::expected<std::unique_ptr<PcmDevice>, AudioError> open_alsa_device(std::string_view name);
 
+// How an ALSA device describes a failure: ALSA's own codes in its words, an
+// errno as `errno_text`. Always static text (see PcmDevice::describe).
+[[nodiscard]] std::string_view describe_alsa_failure(PcmFailure failure) noexcept;
+
 } // namespace orvel::audio

@@ -125,26 +125,7 @@ FramePlan plan_frames(const CaptureOptions& options) {
     return plan;
 }
 
-namespace {
-int capture_frames(const CaptureOptions& options);
-}
-
 int run_capture(const CaptureOptions& options) {
-    // Ctrl-C, a kill or a closed terminal are only noted while a capture
-    // runs, from before the first scratch file exists; the capture cleans up
-    // and then lets the noted signal end the process as it would have, so the
-    // shell sees the usual status.
-    const int status = [&] {
-        const interrupt::Guard guard;
-        return capture_frames(options);
-    }();
-    interrupt::reraise_noted();
-    return status;
-}
-
-namespace {
-
-int capture_frames(const CaptureOptions& options) {
     const FramePlan plan = plan_frames(options);
     auto outputs = Outputs::prepare(options, plan);
     if (!outputs) {
@@ -173,7 +154,12 @@ int capture_frames(const CaptureOptions& options) {
     std::optional<TraceRecorder> recorder;
     std::optional<CollectorGuard> collecting;
     if (options.trace) {
-        recorder.emplace(plan.drawn.size() * 64 + 1024);
+        // Past its reserve the recorder drops events. A drawn frame records 19
+        // today and a frame only simulated 4: room for several times that.
+        const std::size_t drawn = plan.drawn.size();
+        const std::size_t simulated =
+            drawn == 0 ? 0 : static_cast<std::size_t>(plan.drawn.back() - plan.first + 1) - drawn;
+        recorder.emplace(drawn * 64 + simulated * 16 + 1024);
         collecting.emplace(&*recorder);
     }
 
@@ -243,7 +229,5 @@ int capture_frames(const CaptureOptions& options) {
     }
     return exit_success;
 }
-
-} // namespace
 
 } // namespace orvel::capture

@@ -41,7 +41,10 @@ struct FramePlan {
 [[nodiscard]] FramePlan plan_frames(const CaptureOptions& options);
 
 // Runs a whole capture; reports on standard error and returns the exit
-// status (an interrupted capture re-raises its signal after cleaning up).
+// status. Ctrl-C, a kill or a closed terminal noted meanwhile (see
+// main::run_process, which notes them from before the first scratch file
+// exists) end it early: it keeps nothing and returns, and the process wrapper
+// then lets the signal end the process.
 [[nodiscard]] int run_capture(const CaptureOptions& options);
 
 } // namespace orvel::capture

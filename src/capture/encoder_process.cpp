@@ -61,7 +61,8 @@ std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::stri
                                                                  const std::vector<std::string>& arguments,
                                                                  const std::vector<std::string>& environment) {
     char log_template[] = "/tmp/orvel-capture-encoder-XXXXXX";
-    const int log = ::mkstemp(log_template);
+    // Close-on-exec: the encoder gets the log as its standard error only.
+    const int log = ::mkostemp(log_template, O_CLOEXEC);
     if (log < 0) return std::unexpected(fmt::format("cannot make a scratch file: {}", std::strerror(errno)));
 
     int pipe_fds[2];

@@ -266,7 +266,14 @@ std::expected<void, std::string> write_trace(const std::string& path, const Trac
     const std::string partial = path + ".partial";
     std::FILE* file = std::fopen(partial.c_str(), "w");
     if (file == nullptr) return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
-    recorder.write_json(file);
+    try {
+        recorder.write_json(file);
+    } catch (...) {
+        // Out of memory while formatting: no half-written file stays behind.
+        std::fclose(file);
+        std::remove(partial.c_str());
+        throw;
+    }
     const bool good = std::ferror(file) == 0;
     if (std::fclose(file) != 0 || !good || std::rename(partial.c_str(), path.c_str()) != 0) {
         std::remove(partial.c_str());

@@ -1,5 +1,7 @@
 #include "capture/readback.hpp"
 
+#include "opengl/buffer_mapping.hpp"
+
 #include <fmt/format.h>
 
 namespace orvel::capture {
@@ -14,6 +16,13 @@ constexpr opengl::GLuint64 wait_nanoseconds = 1'000'000'000;
 constexpr int max_waits = 120;
 
 void unbind_pack() { gl().BindBuffer(opengl::gl_enum_of(opengl::BufferTarget::PixelPack), 0); }
+
+struct PackUnbinder {
+    PackUnbinder() = default;
+    PackUnbinder(const PackUnbinder&) = delete;
+    PackUnbinder& operator=(const PackUnbinder&) = delete;
+    ~PackUnbinder() { unbind_pack(); }
+};
 
 } // namespace
 
@@ -78,16 +87,17 @@ std::expected<void, std::string> Readback::finish(Slot& slot, const Sink& sink) 
             fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame, waited));
     }
 
-    slot.buffer.bind();
-    const auto target = opengl::gl_enum_of(opengl::BufferTarget::PixelPack);
-    const void* mapped = api.MapBuffer(target, gl_enum::READ_ONLY);
-    if (mapped == nullptr) {
-        unbind_pack();
-        return std::unexpected(fmt::format("frame {} could not be mapped for reading", slot.frame));
+    // Declared first, so the pack target is unbound after the unmapping, also
+    // when the sink throws.
+    const PackUnbinder unbinder;
+    auto mapping = opengl::BufferMapping::map(slot.buffer, opengl::MapAccess::ReadOnly);
+    if (!mapping) return std::unexpected(fmt::format("frame {} could not be mapped for reading", slot.frame));
+    sink(slot.frame, mapping->bytes());
+    // The sink has already passed the bytes on; the capture fails rather
+    // than keep a frame whose store was lost.
+    if (auto unmapped = mapping->unmap(); !unmapped) {
+        return std::unexpected(fmt::format("frame {} cannot be trusted: {}", slot.frame, describe(unmapped.error())));
     }
-    sink(slot.frame, std::span<const std::byte>(static_cast<const std::byte*>(mapped), bytes_));
-    (void)api.UnmapBuffer(target);
-    unbind_pack();
     return {};
 }
 

@@ -7,19 +7,41 @@
 
 namespace orvel::capture {
 
-TraceRecorder::TraceRecorder(std::size_t capacity_hint, MicrosecondClock now) : now_(std::move(now)) {
-    events_.reserve(capacity_hint);
+TraceRecorder::TraceRecorder(std::size_t capacity, MicrosecondClock now) : now_(std::move(now)), capacity_(capacity) {
+    events_.reserve(capacity);
 }
 
-void TraceRecorder::enter(const trace::SpanInfo& span) {
+bool TraceRecorder::room_for(std::size_t events) const noexcept { return events_.size() + open_ + events <= capacity_; }
+
+// Spans nest. Once a begin is dropped, every span opened inside it is dropped
+// too, so while any dropped span is open the innermost open span is one.
+void TraceRecorder::enter(const trace::SpanInfo& span) noexcept {
+    if (dropped_open_ > 0 || !room_for(2)) {
+        ++dropped_open_;
+        ++dropped_;
+        return;
+    }
     events_.push_back({Phase::Begin, now_(), span.target, span.name});
+    ++open_;
 }
 
-void TraceRecorder::exit(const trace::SpanInfo& span) {
+void TraceRecorder::exit(const trace::SpanInfo& span) noexcept {
+    if (dropped_open_ > 0) {
+        --dropped_open_;
+        ++dropped_;
+        return;
+    }
+    --open_;
     events_.push_back({Phase::End, now_(), span.target, span.name});
 }
 
-void TraceRecorder::mark_frame(std::uint64_t frame) { events_.push_back({Phase::Frame, now_(), {}, {}, frame}); }
+void TraceRecorder::mark_frame(std::uint64_t frame) noexcept {
+    if (!room_for(1)) {
+        ++dropped_;
+        return;
+    }
+    events_.push_back({Phase::Frame, now_(), {}, {}, frame});
+}
 
 std::uint64_t TraceRecorder::steady_microseconds() {
     const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
@@ -49,7 +71,9 @@ void TraceRecorder::write_json(std::FILE* out) const {
         // A long capture holds millions of events; write them out in pieces.
         if (text.size() >= 64 * 1024) flush();
     }
-    fmt::format_to(std::back_inserter(text), "],\"displayTimeUnit\":\"ms\"}}\n");
+    fmt::format_to(std::back_inserter(text), "],\"displayTimeUnit\":\"ms\"");
+    if (dropped_ > 0) fmt::format_to(std::back_inserter(text), ",\"otherData\":{{\"droppedEvents\":{}}}", dropped_);
+    fmt::format_to(std::back_inserter(text), "}}\n");
     flush();
 }
 

@@ -19,20 +19,24 @@ class TraceRecorder final : public trace::Collector {
 public:
     using MicrosecondClock = std::function<std::uint64_t()>;
 
-    // Reserves room for `capacity_hint` events, so that recording them does
-    // not allocate; more events are kept too, at the cost of growing.
-    explicit TraceRecorder(std::size_t capacity_hint, MicrosecondClock now = steady_microseconds);
+    // Reserves room for `capacity` events up front: recording never
+    // allocates, so it never throws. Past that, events are dropped and
+    // counted. A span is kept or dropped whole: its begin is kept only while
+    // there is room for its end and for the ends of the spans open around it.
+    explicit TraceRecorder(std::size_t capacity, MicrosecondClock now = steady_microseconds);
 
-    void enter(const trace::SpanInfo& span) override;
-    void exit(const trace::SpanInfo& span) override;
+    void enter(const trace::SpanInfo& span) noexcept override;
+    void exit(const trace::SpanInfo& span) noexcept override;
 
     // An instant event "frame <n>" spanning the whole trace, so viewers can
     // show where each frame begins.
-    void mark_frame(std::uint64_t frame);
+    void mark_frame(std::uint64_t frame) noexcept;
 
     [[nodiscard]] std::size_t event_count() const noexcept { return events_.size(); }
+    [[nodiscard]] std::uint64_t dropped_count() const noexcept { return dropped_; }
 
     // Writes the JSON text and a newline; the caller checks `out` for errors.
+    // Dropped events are counted in "otherData": {"droppedEvents": n}.
     void write_json(std::FILE* out) const;
 
     [[nodiscard]] static std::uint64_t steady_microseconds();
@@ -50,8 +54,15 @@ private:
         std::uint64_t frame = 0;
     };
 
+    // Whether `events` more fit beside the ends the open spans still owe.
+    [[nodiscard]] bool room_for(std::size_t events) const noexcept;
+
     MicrosecondClock now_;
+    std::size_t capacity_;
     std::vector<Event> events_;
+    std::size_t open_ = 0;         // spans whose begin was kept and end is owed
+    std::size_t dropped_open_ = 0; // spans whose begin was dropped, still open
+    std::uint64_t dropped_ = 0;
 };
 
 // `text` as a JSON string literal, quotes included.

@@ -4,8 +4,9 @@
 #include <string_view>
 
 // Named information-level spans without fields. The program installs no
-// collector, so a span costs one relaxed atomic load; tests attach one to see
-// which phases ran, in which order and how they nest.
+// collector, so a span costs one acquire load (which makes what the installer
+// set up in the collector visible); tests attach one to see which phases ran,
+// in which order and how they nest.
 namespace orvel::trace {
 
 struct SpanInfo {
@@ -13,11 +14,14 @@ struct SpanInfo {
     std::string_view name;
 };
 
+// Spans open and close in code that may not fail for them (a span's
+// constructor is noexcept): a collector records without throwing, so without
+// allocating once it is running.
 class Collector {
 public:
     virtual ~Collector() = default;
-    virtual void enter(const SpanInfo& span) = 0;
-    virtual void exit(const SpanInfo& span) = 0;
+    virtual void enter(const SpanInfo& span) noexcept = 0;
+    virtual void exit(const SpanInfo& span) noexcept = 0;
 };
 
 namespace detail {

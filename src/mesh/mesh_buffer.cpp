@@ -2,10 +2,14 @@
 
 #include "core/fatal.hpp"
 #include "core/trace.hpp"
+#include "opengl/buffer_mapping.hpp"
+
+#include <fmt/format.h>
 
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace orvel::mesh {
@@ -17,30 +21,19 @@ namespace gl_enum = opengl::gl_enum;
 constexpr opengl::GLsizei instance_stride = sizeof(InstanceMatrix);
 constexpr std::uint64_t max_gl_int = std::numeric_limits<opengl::GLint>::max();
 
-// The whole store of one buffer mapped for writing, unmapped when the mapping
-// goes, also when a fatal stop unwinds through it. A zero-byte store has
-// nothing to receive and GL refuses to map it, so it is not mapped at all.
-class WriteMapping {
-public:
-    WriteMapping(const opengl::BufferObject& buffer, const char* which) : target_(opengl::gl_enum_of(buffer.target())) {
-        if (buffer.size() == 0) return;
-        void* mapped = gl().MapBuffer(target_, gl_enum::WRITE_ONLY);
-        if (mapped == nullptr) fatal(std::string("glMapBuffer gave no pointer for the ") + which);
-        data_ = static_cast<std::byte*>(mapped);
-    }
-    WriteMapping(const WriteMapping&) = delete;
-    WriteMapping& operator=(const WriteMapping&) = delete;
-    // GL's answer (whether the store survived) is of no use here.
-    ~WriteMapping() {
-        if (data_ != nullptr) gl().UnmapBuffer(target_);
-    }
+// The whole store of one buffer mapped for writing, also unmapped when a
+// fatal stop unwinds through it. An empty store is not mapped at all.
+opengl::BufferMapping map_for_writing(const opengl::BufferObject& buffer, std::string_view which) {
+    auto mapping = opengl::BufferMapping::map(buffer, opengl::MapAccess::WriteOnly);
+    if (!mapping) fatal(fmt::format("{} for the {}", describe(mapping.error()), which));
+    return std::move(*mapping);
+}
 
-    [[nodiscard]] std::byte* data() const noexcept { return data_; }
-
-private:
-    opengl::GLenum target_;
-    std::byte* data_ = nullptr;
-};
+// A store lost while mapped holds undefined bytes: the geometry is gone.
+void unmap(opengl::BufferMapping& mapping, std::string_view which) {
+    if (auto unmapped = mapping.unmap(); !unmapped)
+        fatal(fmt::format("the {} cannot be trusted: {}", which, describe(unmapped.error())));
+}
 
 } // namespace
 
@@ -76,10 +69,10 @@ MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
     index_buffer_.resize_preserving(old_index_bytes + sizeof(std::uint16_t) * index_count);
 
     // Unmapped in reverse order: the index store, then the vertex store.
-    const WriteMapping vertex_mapping(vertex_buffer_, "vertex buffer");
-    const WriteMapping index_mapping(index_buffer_, "index buffer");
-    std::byte* const vertex_store = vertex_mapping.data();
-    std::byte* const index_store = index_mapping.data();
+    opengl::BufferMapping vertex_mapping = map_for_writing(vertex_buffer_, "vertex buffer");
+    opengl::BufferMapping index_mapping = map_for_writing(index_buffer_, "index buffer");
+    std::byte* const vertex_store = vertex_mapping.bytes().data();
+    std::byte* const index_store = index_mapping.bytes().data();
 
     // Vertices go in as raw records: the layout's floats must be exactly the
     // record, and the records must land inside the store.
@@ -99,6 +92,8 @@ MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
     if (index_count > 0) {
         std::memcpy(index_store + old_index_bytes, mesh.indices.data(), index_count * sizeof(std::uint16_t));
     }
+    unmap(index_mapping, "index buffer");
+    unmap(vertex_mapping, "vertex buffer");
 
     return MeshEntry{vertex_array_, old_vertex_bytes / layout.stride, old_index_bytes, index_count};
 }

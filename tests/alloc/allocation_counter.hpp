@@ -11,4 +11,11 @@ namespace orvel::testing {
 // Allocations made by the calling thread since it started.
 [[nodiscard]] std::uint64_t allocations_on_this_thread() noexcept;
 
+// From the calling thread's `nth` allocation on (1: the next one), every
+// allocation of the thread fails as on an exhausted heap, until
+// stop_failing_allocations. Tests walk a failure through every allocation of
+// an operation this way.
+void fail_allocations_from(std::uint64_t nth) noexcept;
+void stop_failing_allocations() noexcept;
+
 } // namespace orvel::testing

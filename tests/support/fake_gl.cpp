@@ -260,6 +260,18 @@ opengl::GlFunctions make_table() {
         const auto found = stores.find(target);
         return found == stores.end() ? nullptr : found->second.data();
     };
+    table.UnmapBuffer = [](GLenum target) -> opengl::GLboolean {
+        record("UnmapBuffer", target);
+        return FakeGl::active().lost_stores.contains(target) ? 0 : 1;
+    };
+    table.FenceSync = [](GLenum condition, opengl::GLbitfield flags) -> opengl::GLsync {
+        record("FenceSync", condition, flags);
+        return reinterpret_cast<opengl::GLsync>(++FakeGl::active().syncs_made);
+    };
+    table.ClientWaitSync = [](opengl::GLsync sync, opengl::GLbitfield flags, opengl::GLuint64 timeout) -> GLenum {
+        record("ClientWaitSync", sync, flags, timeout);
+        return FakeGl::active().sync_wait_answer;
+    };
     table.VertexAttribPointer = [](GLuint index, GLint size, GLenum type, opengl::GLboolean normalized, GLsizei stride,
                                    const void* pointer) {
         record("VertexAttribPointer", index, size, type, normalized, stride, offset_of(pointer));

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,13 @@ public:
     // MapBuffer answers by target: the data of the scripted store (which the
     // test sizes like the buffer bound there), or null when none is scripted.
     std::map<opengl::GLenum, std::vector<std::byte>> mapped_stores;
+    // UnmapBuffer answers GL_FALSE (the store was lost while mapped) for these
+    // targets, GL_TRUE for the others.
+    std::set<opengl::GLenum> lost_stores;
+    // FenceSync hands out distinct non-null syncs (1, 2, ... as pointers),
+    // which ClientWaitSync finds in this state.
+    std::uintptr_t syncs_made = 0;
+    opengl::GLenum sync_wait_answer = opengl::gl_enum::ALREADY_SIGNALED;
     std::vector<opengl::GLuint> deleted_textures;
     // Every GL name the fake handed out or was asked to delete, in call order:
     // "+buffer 3", "-buffer 3", with kinds buffer, vertex array, texture,

@@ -38,6 +38,7 @@ window::GlfwApi make_api() {
                             GLFWwindow* share) -> GLFWwindow* {
             log(fmt::format("create_window({}, {}, \"{}\", {}, {})", width, height, title,
                             monitor == fake_monitor() ? "primary" : "other", share == nullptr ? "null" : "share"));
+            if (FakeGlfw::active().on_create_window) FakeGlfw::active().on_create_window();
             return FakeGlfw::active().create_succeeds ? fake_window() : nullptr;
         },
         .make_context_current =

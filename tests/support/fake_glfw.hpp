@@ -2,6 +2,7 @@
 
 #include "window/glfw_api.hpp"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     int framebuffer_width = 1920; // what get_framebuffer_size reports
     int framebuffer_height = 1080;
     std::set<std::string> unresolvable; // entry points without an address
+    // Runs inside create_window before it answers: a test throws from there
+    // to stop a program at that point.
+    std::function<void()> on_create_window;
 
     static FakeGlfw& active();
 

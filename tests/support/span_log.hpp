@@ -18,8 +18,9 @@ public:
     SpanLog(const SpanLog&) = delete;
     SpanLog& operator=(const SpanLog&) = delete;
 
-    void enter(const trace::SpanInfo& span) override { log_.push_back("enter " + text(span)); }
-    void exit(const trace::SpanInfo& span) override { log_.push_back("exit " + text(span)); }
+    // A test that runs out of memory here ends at once, which is fine for a test.
+    void enter(const trace::SpanInfo& span) noexcept override { log_.push_back("enter " + text(span)); }
+    void exit(const trace::SpanInfo& span) noexcept override { log_.push_back("exit " + text(span)); }
 
 private:
     static std::string text(const trace::SpanInfo& span) {

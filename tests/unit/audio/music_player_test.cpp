@@ -2,7 +2,9 @@
 // decides when time passes and how much audio the device plays, and reads the
 // position at the device's own time, so every figure is exact.
 #include "audio/audio.hpp"
+#include "audio/output_status.hpp"
 #include "audio/pcm_device.hpp"
+#include "audio/pcm_device_alsa.hpp"
 #include "core/fatal.hpp"
 
 #include <gmock/gmock.h>
@@ -294,6 +296,10 @@ public:
     std::expected<PcmTiming, PcmFailure> timing() override { return state_->timing(); }
     PcmRecovery recover(PcmFailure failure) override { return state_->recover(failure); }
     void drop() noexcept override {}
+    // In the real device's words, so a loss reaches the player as it would.
+    [[nodiscard]] std::string_view describe(PcmFailure failure) const noexcept override {
+        return describe_alsa_failure(failure);
+    }
 
 private:
     std::shared_ptr<FakeDeviceState> state_;
@@ -453,6 +459,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceLoss{"timing", FakeCall::timing, -EBADFD,
                                  "audio output lost: File descriptor in bad state"}),
     [](const auto& p) { return p.param.name; });
+
+// The reason is read on the main thread, after the output thread that gave it
+// has ended and taken its thread-local storage with it: only static text
+// survives that (a sanitized build sees anything else as a use after free).
+TEST(AudioOutputLoss, TheReasonOutlivesTheOutputThread) {
+    const struct {
+        const char* name;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"a code errno does not know", -4242, "audio output lost: unknown device error"},
+        {"one of ALSA's own codes", -500000, "audio output lost: Sound protocol is not compatible"},
+        {"an errno", -ENODEV, "audio output lost: No such device"},
+    };
+    const auto track = encode_sine(device_rate, device_channels, device_rate, 440, 0.5);
+    for (const auto& c : cases) {
+        const auto device = std::make_shared<FakeDeviceState>();
+        std::optional<AudioOutput> output = open_fake_output(device);
+        std::optional<MusicPlayer> player;
+        {
+            auto played = MusicPlayer::play(*output, track);
+            ASSERT_TRUE(played.has_value()) << c.name;
+            player.emplace(std::move(*played));
+        }
+        ASSERT_TRUE(device->settle()) << c.name;
+        device->break_at(FakeCall::write, c.code);
+        device->play(10ms); // room in the device, so the output writes again
+        const auto deadline = Clock::now() + 10s;
+        while (!output->lost() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        const std::shared_ptr<const OutputStatus> status = output->status();
+        player.reset();
+        output.reset(); // joins the output thread
+        const auto lost = status->lost();
+        ASSERT_TRUE(lost.has_value()) << c.name;
+        EXPECT_EQ(lost->text(), c.message) << c.name;
+    }
+}
 
 double frequency_of(const std::vector<float>& mono, unsigned rate) {
     std::vector<double> crossings;

@@ -1,15 +1,21 @@
+#include "capture/outputs.hpp"
 #include "capture/trace_json.hpp"
 #include "core/trace.hpp"
 
 #include "allocation_counter.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -163,7 +169,7 @@ TEST(CaptureTraceJson, StringsAreEscaped) {
 }
 
 TEST(CaptureTraceJson, DocumentStaysWellFormedWithAwkwardNames) {
-    TraceRecorder recorder(0, ticking_clock());
+    TraceRecorder recorder(2000 * 5, ticking_clock());
     {
         const Installed installed(recorder);
         for (std::uint64_t frame = 0; frame < 2000; ++frame) {
@@ -190,6 +196,77 @@ TEST(CaptureTraceJson, RecordingWithinTheHintDoesNotAllocate) {
     }
     EXPECT_EQ(orvel::testing::allocations_on_this_thread() - before, 0U);
     EXPECT_EQ(recorder.event_count(), 200U);
+}
+
+// A span's constructor cannot throw, so recording cannot allocate: past its
+// reserve the recorder drops events instead of growing. A span is kept or
+// dropped whole, so every begin still has its end, and the trace says how
+// many events are missing.
+TEST(CaptureTraceJson, PastItsReserveWholeSpansAreDroppedCountedAndNamed) {
+    TraceRecorder recorder(6, ticking_clock());
+    const std::uint64_t before = orvel::testing::allocations_on_this_thread();
+    {
+        const Installed installed(recorder);
+        recorder.mark_frame(1);
+        const trace::Span frame("orvel", "frame");
+        { const trace::Span kept("orvel::renderer", "render"); }
+        // Its begin and end would leave no room for the open frame's end.
+        { const trace::Span dropped("orvel::renderer", "upload_changed_instances"); }
+        recorder.mark_frame(2);
+    }
+    recorder.mark_frame(3);
+    EXPECT_EQ(orvel::testing::allocations_on_this_thread() - before, 0U);
+    EXPECT_EQ(recorder.event_count(), 6U);
+    const std::string json = written(recorder);
+    EXPECT_EQ(json, R"({"traceEvents":[)"
+                    R"({"name":"frame 1","ph":"i","s":"g","ts":100,"pid":1,"tid":1},)"
+                    R"({"name":"frame","cat":"orvel","ph":"B","ts":110,"pid":1,"tid":1},)"
+                    R"({"name":"render","cat":"orvel::renderer","ph":"B","ts":120,"pid":1,"tid":1},)"
+                    R"({"name":"render","cat":"orvel::renderer","ph":"E","ts":130,"pid":1,"tid":1},)"
+                    R"({"name":"frame 2","ph":"i","s":"g","ts":140,"pid":1,"tid":1},)"
+                    R"({"name":"frame","cat":"orvel","ph":"E","ts":150,"pid":1,"tid":1})"
+                    "],\"displayTimeUnit\":\"ms\",\"otherData\":{\"droppedEvents\":3}}\n");
+    EXPECT_TRUE(JsonChecker(json).document());
+}
+
+// Whichever allocation fails while the trace is written, the exception
+// leaves neither the trace nor its partial file behind.
+TEST(CaptureTraceFile, RunningOutOfMemoryWhileWritingLeavesNoFile) {
+    namespace fs = std::filesystem;
+    TraceRecorder recorder(64, ticking_clock());
+    {
+        const Installed installed(recorder);
+        for (std::uint64_t frame = 0; frame < 20; ++frame) {
+            recorder.mark_frame(frame);
+            const trace::Span span("orvel::capture::a_long_target", "a_name_past_the_small_string");
+        }
+    }
+    const fs::path dir = fs::temp_directory_path() / ("orvel-trace-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::string path = (dir / "trace.json").string();
+    bool written = false;
+    int failed = 0;
+    for (std::uint64_t nth = 1; !written && nth < 1000; ++nth) {
+        orvel::testing::fail_allocations_from(nth);
+        try {
+            written = orvel::capture::write_trace(path, recorder).has_value();
+        } catch (const std::bad_alloc&) {
+            ++failed;
+        }
+        orvel::testing::stop_failing_allocations();
+        if (!written) {
+            EXPECT_THAT(entries(), ::testing::IsEmpty()) << "allocation " << nth << " failed";
+        }
+    }
+    EXPECT_TRUE(written);
+    EXPECT_GT(failed, 3) << "the writing allocates more than that";
+    EXPECT_THAT(entries(), ::testing::ElementsAre("trace.json"));
+    fs::remove_all(dir);
 }
 
 } // namespace

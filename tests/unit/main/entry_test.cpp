@@ -2,6 +2,8 @@
 #include "core/fatal.hpp"
 #include "core/interrupt.hpp"
 #include "main/entry.hpp"
+#include "support/fail_allocation.hpp"
+#include "support/forked.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,53 +50,11 @@ orvel::audio::AudioOutput open_output() {
     return std::move(*output);
 }
 
-struct Outcome {
-    int exit_code = -1; // -1 when a signal ended the child
-    int signal = 0;
-    std::string err;
-};
+using Outcome = orvel::testing::ForkedOutcome;
+using orvel::testing::fail_an_allocation;
 
 Outcome run_in_child(void (*body)()) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipe_fds[1], STDERR_FILENO);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        const int status = orvel::main::run_process(body);
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    ::close(pipe_fds[1]);
-    Outcome outcome;
-    char buffer[512];
-    for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        outcome.err.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipe_fds[0]);
-    int raw = 0;
-    ::waitpid(child, &raw, 0);
-    if (WIFEXITED(raw)) outcome.exit_code = WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
-    return outcome;
-}
-
-// What operator new does when the heap has nothing left. A sanitized build's
-// allocator reports an impossible request itself instead of failing it, so
-// there the failure goes straight to the installed handler.
-void fail_an_allocation() {
-#if defined(__SANITIZE_ADDRESS__)
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-#else
-    // Kept where the optimiser cannot see it unused, so the request is made.
-    static void* volatile kept = nullptr;
-    volatile std::size_t impossible = std::size_t{1} << 62;
-    kept = ::operator new(impossible);
-    ::operator delete(kept);
-#endif
+    return orvel::testing::run_forked([body] { return orvel::main::run_process(body); });
 }
 
 // Waits, as the frame loop does, until the noted signal reads as a close request.
@@ -175,6 +134,24 @@ TEST(Entry, InterruptsEndTheRunThenTheProcess) {
         EXPECT_EQ(outcome.signal, c.signal) << strsignal(c.signal) << ": exit code " << outcome.exit_code;
         EXPECT_EQ(outcome.err, closing) << strsignal(c.signal);
     }
+}
+
+// A body with a status of its own (the capture's) passes it on; one that
+// returns after a noted signal, whatever its status, lets the signal end the
+// process.
+TEST(Entry, ABodysOwnStatusIsPassedOnUnlessASignalCame) {
+    const Outcome usage = orvel::testing::run_forked([] { return orvel::main::run_process([] { return 2; }); });
+    EXPECT_EQ(usage.signal, 0);
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_EQ(usage.err, "");
+    const Outcome interrupted = orvel::testing::run_forked([] {
+        return orvel::main::run_process([] {
+            ::kill(::getpid(), SIGTERM);
+            wait_for_the_note();
+            return 1;
+        });
+    });
+    EXPECT_EQ(interrupted.signal, SIGTERM) << "exit code " << interrupted.exit_code;
 }
 
 // A failed run keeps its failure status even when a signal came too.

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,6 +144,13 @@ TEST(MeshBuffer, AppendsPackRecordsBackToBackWithoutRebasingIndices) {
                                              growth(element_buffer, 2 * append.indices_before, index_bytes),
                                              {map_call(array_buffer), map_call(element_buffer),
                                               unmap_call(element_buffer), unmap_call(array_buffer)}})));
+        // A mapping reaches whatever is bound at its target: each store is
+        // bound right before it is mapped.
+        for (const auto& [target, name] : {std::pair{array_buffer, 1U}, std::pair{element_buffer, 2U}}) {
+            const auto mapped = std::find(fake.calls.begin(), fake.calls.end(), map_call(target));
+            ASSERT_NE(mapped, fake.calls.end());
+            EXPECT_EQ(*std::prev(mapped), fmt::format("BindBuffer({}, {})", target, name));
+        }
         EXPECT_EQ(
             read_store<Vertex>(fake.mapped_stores[array_buffer], append.vertices_before, append.mesh.vertices.size()),
             append.mesh.vertices);
@@ -285,6 +294,16 @@ TEST(MeshBufferDeathTest, UnmappableStoresAndEntriesWithoutAVertexArrayStop) {
             }
         },
         "glMapBuffer gave no pointer for the index buffer");
+    // A store lost while mapped holds undefined bytes: the geometry is gone.
+    ORVEL_EXPECT_FATAL(
+        {
+            FakeGl fake;
+            script_stores(fake, 48, 2);
+            fake.lost_stores.insert(array_buffer);
+            MeshBuffer buffer = MeshBuffer::create();
+            (void)buffer.buffer_mesh(make_mesh(1, {0}, 0));
+        },
+        "the vertex buffer cannot be trusted: glUnmapBuffer reported the store lost while it was mapped");
     ORVEL_EXPECT_FATAL(
         {
             FakeGl fake;
