@@ -83,6 +83,9 @@ public:
     // test sizes like the buffer bound there), or null when none is scripted.
     std::map<opengl::GLenum, std::vector<std::byte>> mapped_stores;
     std::vector<opengl::GLuint> deleted_textures;
+    // What DebugMessageCallback installed, so a test can speak as the driver.
+    opengl::GLDEBUGPROC debug_callback = nullptr;
+    const void* debug_user_param = nullptr;
     // Every GL name the fake handed out or was asked to delete, in call order:
     // "+buffer 3", "-buffer 3", with kinds buffer, vertex array, texture,
     // program, shader, framebuffer and renderbuffer.
