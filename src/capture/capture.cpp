@@ -133,7 +133,7 @@ int run_capture(const CaptureOptions& options) {
         return outputs.error().status;
     }
 
-    auto context = HiddenContext::create();
+    auto context = HiddenContext::create(options.gl_debug);
     if (!context) {
         fmt::print(stderr, "orvel-capture: {}\n", context.error());
         return exit_failure;
@@ -150,6 +150,12 @@ int run_capture(const CaptureOptions& options) {
     main::Demo demo = main::Demo::create(
         {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, options.width,
         options.height, [](std::string_view) {}, random);
+    // With --gl-debug, the first error the driver reports ends the capture;
+    // the setup above is checked here, each frame below as it is drawn.
+    if (const auto gl_error = context->first_gl_error()) {
+        fmt::print(stderr, "orvel-capture: {}\n", *gl_error);
+        return exit_failure;
+    }
 
     std::optional<TraceRecorder> recorder;
     std::optional<CollectorGuard> collecting;
@@ -193,9 +199,11 @@ int run_capture(const CaptureOptions& options) {
         } else {
             (void)main::simulate_pass(sources, demo, clock);
         }
+        if (const auto gl_error = context->first_gl_error(); gl_error && !failed) failed = std::string(*gl_error);
     }
     if (!failed && interrupt::noted() == 0) {
         if (auto drained = readback.drain(sink); !drained) failed = drained.error();
+        if (const auto gl_error = context->first_gl_error(); gl_error && !failed) failed = std::string(*gl_error);
     }
     collecting.reset();
     const bool stopped = interrupt::noted() != 0;

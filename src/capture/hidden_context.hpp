@@ -1,9 +1,13 @@
 #pragma once
 
+#include "capture/gl_debug.hpp"
 #include "window/glfw.hpp"
 
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct GLFWwindow;
 
@@ -15,7 +19,9 @@ namespace orvel::capture {
 // this works in a virtual desktop and on a real one alike.
 class HiddenContext {
 public:
-    [[nodiscard]] static std::expected<HiddenContext, std::string> create();
+    // With `debug`, a debug context whose driver reports each problem it sees
+    // (see GlDebugWatch).
+    [[nodiscard]] static std::expected<HiddenContext, std::string> create(bool debug = false);
 
     HiddenContext(const HiddenContext&) = delete;
     HiddenContext& operator=(const HiddenContext&) = delete;
@@ -23,10 +29,15 @@ public:
     HiddenContext& operator=(HiddenContext&&) = delete;
     ~HiddenContext();
 
+    // The first error the driver reported on a debug context; always empty
+    // on another.
+    [[nodiscard]] std::optional<std::string_view> first_gl_error() const noexcept;
+
 private:
     HiddenContext(window::Glfw glfw, GLFWwindow* window) noexcept : glfw_(std::move(glfw)), window_(window) {}
 
-    window::Glfw glfw_; // outlives the window: declared first, released last
+    window::Glfw glfw_;                         // outlives the window: declared first, released last
+    std::unique_ptr<GlDebugWatch> debug_watch_; // outlives the context the driver calls it from
     GLFWwindow* window_ = nullptr;
 };
 

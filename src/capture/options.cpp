@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 14> other_media_extensions = {
     ".mkv", ".avi", ".mov", ".webm", ".m4v", ".mpg", ".mpeg", ".wmv", ".flv", ".ogv", ".png", ".gif", ".jpg", ".jpeg",
 };
 
-enum class Option { Size, Fps, From, To, Seed, Still, ContactSheet, Trace, Quiet, Help };
+enum class Option { Size, Fps, From, To, Seed, Still, ContactSheet, Trace, Quiet, GlDebug, Help };
 
 struct OptionName {
     std::string_view name;
@@ -32,7 +32,7 @@ struct OptionName {
     bool takes_value;
 };
 
-constexpr std::array<OptionName, 10> option_names = {{
+constexpr std::array<OptionName, 11> option_names = {{
     {"--size", Option::Size, true},
     {"--fps", Option::Fps, true},
     {"--from", Option::From, true},
@@ -42,6 +42,7 @@ constexpr std::array<OptionName, 10> option_names = {{
     {"--contact-sheet", Option::ContactSheet, true},
     {"--trace", Option::Trace, true},
     {"--quiet", Option::Quiet, false},
+    {"--gl-debug", Option::GlDebug, false},
     {"--help", Option::Help, false},
 }};
 
@@ -158,6 +159,7 @@ std::expected<void, std::string> apply(Option option, std::string_view name, std
         return {};
     case Option::Trace: options.trace = std::string(value); return {};
     case Option::Quiet: options.quiet = true; return {};
+    case Option::GlDebug: options.gl_debug = true; return {};
     case Option::Help: options.help = true; return {};
     }
     return {};
@@ -244,6 +246,8 @@ std::string usage() {
            "  --contact-sheet FILE.png  a grid of labelled frames from across the run\n"
            "  --trace FILE.json         write the spans of every frame as trace events\n"
            "  --quiet                   no progress on standard error\n"
+           "  --gl-debug                a debug GL context: the first error the driver reports\n"
+           "                            ends the capture with the driver's message\n"
            "  --help                    show this text\n"
            "An option's value may also follow an equals sign: --size=1280x720.\n"
            "OUTPUT may be left out when --still or --contact-sheet is given.\n";

@@ -32,6 +32,7 @@ struct CaptureOptions {
     std::optional<std::string> trace{};
     std::optional<std::string> output{};
     bool quiet = false;
+    bool gl_debug = false;
     bool help = false;
 
     bool operator==(const CaptureOptions&) const = default;

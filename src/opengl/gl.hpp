@@ -22,6 +22,9 @@ using GLsizeiptr = std::ptrdiff_t;
 using GLuint64 = std::uint64_t;
 struct GlSyncObject; // opaque: GL hands out and takes back pointers to it
 using GLsync = GlSyncObject*;
+// What the driver calls with each debug message (glDebugMessageCallback).
+using GLDEBUGPROC = void (*)(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                             const GLchar* message, const void* user_param);
 
 struct GlFunctions {
 #define ORVEL_GL_FUNCTION(ret, name, params) ret(*name) params = nullptr;

@@ -14,7 +14,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // orvel-capture run from outside, inside the virtual desktop: what it writes,
@@ -208,6 +207,30 @@ TEST_F(Capture, TheSameMusicTimeGivesTheSamePictureAtAnyRate) {
     }
 }
 
+// Every section of the show drawn on a debug context: the driver reports no
+// error and nothing of high severity. (GlDebugOutput, a desktop test, shows
+// that a call the driver refuses does end the capture.)
+TEST_F(Capture, EverySectionDrawsWithoutAnErrorOnADebugContext) {
+    const struct {
+        const char* seconds;
+        const char* section;
+    } sections[] = {
+        {"1", "black before the first beat"}, {"10", "two flamingos"}, {"24", "the row"},  {"40", "the rings"},
+        {"70", "the camera jumps"},           {"93", "one flamingo"},  {"98", "the fade"}, {"103", "black after it"},
+    };
+    std::vector<std::string> arguments{"--size", "160x90", "--fps", "10", "--quiet", "--gl-debug"};
+    for (const auto& s : sections) {
+        arguments.push_back("--still");
+        arguments.push_back(std::string(s.seconds) + "=" + path(std::string(s.seconds) + ".png"));
+    }
+    std::string err;
+    EXPECT_EQ(capture(arguments, &err), 0) << err;
+    EXPECT_EQ(err, "");
+    for (const auto& s : sections) {
+        EXPECT_TRUE(fs::exists(path(std::string(s.seconds) + ".png"))) << s.section;
+    }
+}
+
 TEST_F(Capture, BadCommandLinesStopWithStatusTwoAndOneLine) {
     const struct {
         std::vector<std::string> arguments;
@@ -263,11 +286,17 @@ TEST_F(Capture, OutputIsUntouchedWhenTheRunFails) {
     fs::remove_all(bin);
     untouched("a failing encoder");
 
-    // A still already written when Ctrl-C comes goes too.
+    // A still already written when Ctrl-C comes goes too: the interruption
+    // waits until the still is there (it is written whole, under a scratch
+    // name first), while most of the video is still to come.
     ChildProcess interrupted({ORVEL_CAPTURE_BINARY, "--size", "320x180", "--quiet", "--from", "40", "--to", "100",
                               "--still", "40.1=" + path("early.png"), output},
                              {});
-    std::this_thread::sleep_for(3s);
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!fs::exists(path("early.png")) && std::chrono::steady_clock::now() < deadline) {
+        if (interrupted.wait_for_exit(20ms).has_value()) break;
+    }
+    ASSERT_TRUE(fs::exists(path("early.png"))) << "the still was never written: " << interrupted.err();
     interrupted.interrupt();
     const auto status = interrupted.wait_for_exit(60s);
     ASSERT_TRUE(status.has_value()) << "no exit after Ctrl-C";

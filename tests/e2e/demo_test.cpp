@@ -1,5 +1,7 @@
 #include "audio/audio.hpp"
 #include "e2e/child_process.hpp"
+#include "e2e/driver_report.hpp"
+#include "e2e/music_start.hpp"
 #include "e2e/track.hpp"
 #include "e2e/x_desktop.hpp"
 
@@ -28,122 +30,8 @@ using orvel::testing::scratch_path;
 using orvel::testing::ScreenImage;
 using orvel::testing::XDesktop;
 
-const std::string gl_info = "GL Info: GlInfo {\n"
-                            "    max_global_textures: 192,\n"
-                            "    max_shader_textures: 32,\n"
-                            "}\n";
-
-// The linked demo program's text form, as Mesa's llvmpipe introspects it:
-// block members unplaced (location -1), the sampler on unit 0.
-const std::string program_text = R"(Program: LinkedProgram {
-    program: Program(
-        3,
-    ),
-    known_uniforms: [
-        UniformEntry {
-            name: "u_Time",
-            location: -1,
-            size: 1,
-            value_type: Vec4,
-            texture_unit: None,
-        },
-        UniformEntry {
-            name: "u_SunDirection",
-            location: -1,
-            size: 1,
-            value_type: Vec4,
-            texture_unit: None,
-        },
-        UniformEntry {
-            name: "u_CameraPosition",
-            location: -1,
-            size: 1,
-            value_type: Vec4,
-            texture_unit: None,
-        },
-        UniformEntry {
-            name: "u_ViewProjection",
-            location: -1,
-            size: 1,
-            value_type: Mat4,
-            texture_unit: None,
-        },
-        UniformEntry {
-            name: "u_Projection",
-            location: -1,
-            size: 1,
-            value_type: Mat4,
-            texture_unit: None,
-        },
-        UniformEntry {
-            name: "u_View",
-            location: -1,
-            size: 1,
-            value_type: Mat4,
-            texture_unit: None,
-        },
-        UniformEntry {
-            name: "u_Albedo",
-            location: 6,
-            size: 1,
-            value_type: Sampler2D,
-            texture_unit: Some(
-                0,
-            ),
-        },
-    ],
-    known_attribs: [
-        AttribEntry {
-            name: "a_Position",
-            location: 0,
-            size: 1,
-            value_type: Vec3,
-            input: Some(
-                Position,
-            ),
-        },
-        AttribEntry {
-            name: "a_Color",
-            location: 1,
-            size: 1,
-            value_type: Vec4,
-            input: Some(
-                Color,
-            ),
-        },
-        AttribEntry {
-            name: "a_Texcoord0",
-            location: 2,
-            size: 1,
-            value_type: Vec2,
-            input: Some(
-                Texcoord0,
-            ),
-        },
-        AttribEntry {
-            name: "a_Normal",
-            location: 3,
-            size: 1,
-            value_type: Vec3,
-            input: Some(
-                Normal,
-            ),
-        },
-        AttribEntry {
-            name: "a_ModelMatrix",
-            location: 4,
-            size: 1,
-            value_type: Mat4,
-            input: Some(
-                ModelMatrix,
-            ),
-        },
-    ],
-}
-)";
-
-// Everything the program prints, start to end.
-const std::string expected_stdout = gl_info + program_text;
+// The program block ends the standard output.
+const std::string end_of_output = "    ],\n}\n";
 
 // How long the waits for the program may take before it counts as hung:
 // start-up, a close request and a refused start take about a second even on
@@ -163,26 +51,12 @@ bool near(Rgb got, Rgb want) {
            std::abs(got.blue - want.blue) <= 2;
 }
 
-// The screen stays black until beat 0, 1.875 s into the music, and the sky
-// then fades in over one beat, so a sky tint at a corner first shows a music
-// time of at least 1.875 s; the window's background before its first frame
-// is never sky-tinted. Never seen early; late by a poll and a frame, or more
-// when the first frame itself comes after beat 0.
-constexpr auto beat_zero = 1875ms;
-
-bool sky_tinted(Rgb p) { return p.green >= 8 && p.blue >= p.green && p.red < p.green; }
-
-// The wall-clock moment of music time 0, or a little after it. Looks timed
-// from it follow the music however long the start-up took: a slow start
-// makes them no earlier in the music, where timing them from the program's
-// start made them earlier by the whole start-up.
+// Looks timed from the music's start follow the music however long the
+// start-up took: a slow start makes them no earlier in the music, where
+// timing them from the program's start made them earlier by the whole
+// start-up.
 std::optional<std::chrono::steady_clock::time_point> music_start(const XDesktop& desktop) {
-    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (sky_tinted(desktop.pixel(0, 0))) return std::chrono::steady_clock::now() - beat_zero;
-        std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
+    return orvel::testing::music_start(desktop, hang_guard);
 }
 
 // How long after the program's start something was seen, for the log.
@@ -210,12 +84,54 @@ double pink_share(const ScreenImage& image) {
     return static_cast<double>(pink) / static_cast<double>(image.pixels.size());
 }
 
+// Waits until the file at `path` holds more than `bytes` bytes.
+bool wait_for_size(const std::string& path, std::uintmax_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error && size > bytes) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Waits until the recording holds what the judge of the music needs after
+// its first sound.
+bool wait_for_music_recorded(const std::string& recording) {
+    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto heard = orvel::testing::read_raw_s16(recording);
+        const std::int64_t first = orvel::testing::first_loud_frame(heard);
+        if (first >= 0 && std::ssize(heard) / 2 >= first + orvel::testing::frames_needed_after_first_sound())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 class Demo : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr || std::getenv("PULSE_SERVER") == nullptr)
             GTEST_SKIP() << "runs inside scripts/vdesk only";
+        static const auto queried = orvel::testing::query_driver();
+        ASSERT_TRUE(queried.has_value()) << "the test's own GL context: " << queried.error();
+        driver = &*queried;
     }
+
+    // What the program prints is its own choice of words around values a GL
+    // driver chooses (its texture limits, the program's name, the order and
+    // locations of the active uniforms): those are compared with what the
+    // same driver tells the test's own context, the program's name, which
+    // only the program's context knows, by its shape.
+    void expect_printed_as_the_driver_reports(const std::string& out) const {
+        const auto program_name = orvel::testing::printed_program_name(out);
+        ASSERT_TRUE(program_name.has_value()) << "no program name where one belongs:\n" << out;
+        EXPECT_EQ(out, orvel::testing::expected_demo_stdout(*driver, *program_name));
+    }
+
+    const orvel::testing::DriverReport* driver = nullptr;
 };
 
 TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
@@ -223,11 +139,12 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     ChildProcess recorder({"/usr/bin/parec", "--device=orvel.monitor", "--format=s16le", "--rate=48000", "--channels=2",
                            "--raw", "--latency-msec=20", recording},
                           {});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_size(recording, 0)) << "the recorder never started";
 
     XDesktop desktop;
     ChildProcess demo({demo_binary()}, {});
-    ASSERT_TRUE(demo.wait_for_stdout(expected_stdout, hang_guard)) << demo.out() << demo.err();
+    ASSERT_TRUE(demo.wait_for_stdout(end_of_output, hang_guard)) << demo.out() << demo.err();
+    expect_printed_as_the_driver_reports(demo.out());
 
     const auto window = desktop.wait_for_window("Orvel", hang_guard);
     ASSERT_TRUE(window.has_value());
@@ -268,17 +185,21 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     const auto status = demo.wait_for_exit(hang_guard);
     ASSERT_TRUE(status.has_value()) << "no exit after a close request";
     EXPECT_EQ(*status, 0) << demo.err();
-    EXPECT_EQ(demo.out(), expected_stdout);
+    expect_printed_as_the_driver_reports(demo.out());
     EXPECT_EQ(demo.err(), std::string(orvel::audio::audio_output_closing_notice) + "\n");
     EXPECT_FALSE(desktop.find_window("Orvel").has_value());
 
-    std::this_thread::sleep_for(300ms);
+    // The music as the sink played it, judged piece by piece: a loaded
+    // machine may let the stream run dry for a moment, and the sound server
+    // then mixes in silence, which moves the rest of the music later.
+    EXPECT_TRUE(wait_for_music_recorded(recording)) << "the recording never held five seconds of music";
     recorder.interrupt();
     ASSERT_TRUE(recorder.wait_for_exit(hang_guard).has_value());
     const auto track = orvel::testing::decode_ogg_file(ORVEL_SOURCE_DIR "/assets/music.ogg", 8.0);
-    const auto heard = orvel::testing::read_raw_s16(recording);
-    const auto alignment = orvel::testing::align(track, heard, 64, 2400, 48000 * 5);
-    EXPECT_GT(alignment.correlation, 0.99) << "offset " << alignment.offset_frames;
+    const auto hearing = orvel::testing::hear_track(track, orvel::testing::read_raw_s16(recording));
+    std::cout << "music heard: " << hearing.summary() << "\n";
+    RecordProperty("music_pieces_matching", hearing.matching);
+    EXPECT_TRUE(hearing.plays_the_track()) << hearing.summary();
     std::filesystem::remove(recording);
 }
 
@@ -358,12 +279,20 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     EXPECT_GT(rings.pink, 0.1) << "sixteen rings fill the view";
     EXPECT_GT(rings.pink_spread, 0.8);
 
-    // Jumps every beat from 61.875 s: two looks 2 s apart see other places.
-    const ScreenImage jump_a = band_at(70s);
-    const ScreenImage jump_b = band_at(72s);
-    const double jumped = changed_share(jump_a, jump_b);
-    std::cout << "jump: " << jumped << " of the band changed\n";
-    EXPECT_GT(jumped, 0.2) << "the camera jumped";
+    // The camera jumps every beat from 61.875 s to a random place, from a
+    // seed the program draws at its start; the sky's brightness is drawn anew
+    // each beat and the rings turn with the pulse. Two looks 2 s apart, four
+    // beats, must show the band much changed, whatever the seed: orvel-capture
+    // --seed 1 to 40 gave 52 % to 98 % at these times. Turning alone, within
+    // one beat, changes 37 % or more, so this shows a picture that moves on
+    // with the music; the jumps themselves are proven by the timeline's unit
+    // tests.
+    const ScreenImage look_a = band_at(70s);
+    const ScreenImage look_b = band_at(72s);
+    const double changed = changed_share(look_a, look_b);
+    std::cout << "jumps: " << changed << " of the band changed\n";
+    RecordProperty("band_changed_across_jumps", std::to_string(changed));
+    EXPECT_GT(changed, 0.2) << "the view did not move on across four camera jumps";
 
     // The rings are gone at 91.875 s: one flamingo against the sky. Until
     // the fade the camera jumps on every beat to a random point near it, and
@@ -389,7 +318,7 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     ASSERT_TRUE(status.has_value()) << "still running a minute after the fade";
     EXPECT_EQ(*status, 0) << demo.err();
     EXPECT_GE(took, 105s);
-    EXPECT_EQ(demo.out(), expected_stdout);
+    expect_printed_as_the_driver_reports(demo.out());
     EXPECT_EQ(demo.err(), std::string(orvel::audio::audio_output_closing_notice) + "\n");
 }
 

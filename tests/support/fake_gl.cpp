@@ -254,6 +254,11 @@ opengl::GlFunctions make_table() {
         note_names('-', "vertex array", n, names);
         note_deleted(FakeGl::active().deleted_vertex_arrays, n, names);
     };
+    table.DebugMessageCallback = [](opengl::GLDEBUGPROC callback, const void* user_param) {
+        record("DebugMessageCallback", callback, user_param);
+        FakeGl::active().debug_callback = callback;
+        FakeGl::active().debug_user_param = user_param;
+    };
     table.MapBuffer = [](GLenum target, GLenum access) -> void* {
         record("MapBuffer", target, access);
         auto& stores = FakeGl::active().mapped_stores;

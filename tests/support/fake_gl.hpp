@@ -91,6 +91,9 @@ public:
     std::uintptr_t syncs_made = 0;
     opengl::GLenum sync_wait_answer = opengl::gl_enum::ALREADY_SIGNALED;
     std::vector<opengl::GLuint> deleted_textures;
+    // What DebugMessageCallback installed, so a test can speak as the driver.
+    opengl::GLDEBUGPROC debug_callback = nullptr;
+    const void* debug_user_param = nullptr;
     // Every GL name the fake handed out or was asked to delete, in call order:
     // "+buffer 3", "-buffer 3", with kinds buffer, vertex array, texture,
     // program, shader, framebuffer and renderbuffer.

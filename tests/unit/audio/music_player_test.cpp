@@ -447,9 +447,11 @@ TEST_P(LosingTheDevice, StopsTheOutputAndTellsThePlayerWhy) {
     EXPECT_EQ(lost->text(), GetParam().message);
     ASSERT_TRUE(output_.lost().has_value());
     EXPECT_EQ(output_.lost()->text(), GetParam().message);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(device_->recoveries(), 1) << "gives up after one attempt";
     EXPECT_EQ(output_.underruns(), 0U) << "a loss is not an underrun";
+    // Closing the output joins its thread: every attempt the thread made is
+    // counted once the output is gone.
+    { const AudioOutput closed = std::move(output_); }
+    EXPECT_EQ(device_->recoveries(), 1) << "gives up after one attempt";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,7 @@ TEST(CaptureOptions, AcceptedCommandLines) {
         {"defaults with a video", {"out.mp4"}, {.output = "out.mp4"}},
         {"every option, values apart",
          {"--size", "1280x720", "--fps", "30", "--from", "12.5", "--to", "20", "--seed", "4294967295", "--trace",
-          "t.json", "--contact-sheet", "sheet.png", "--quiet", "frames"},
+          "t.json", "--contact-sheet", "sheet.png", "--quiet", "--gl-debug", "frames"},
          {.width = 1280,
           .height = 720,
           .fps = 30,
@@ -44,7 +44,8 @@ TEST(CaptureOptions, AcceptedCommandLines) {
           .contact_sheet = "sheet.png",
           .trace = "t.json",
           .output = "frames",
-          .quiet = true}},
+          .quiet = true,
+          .gl_debug = true}},
         {"every option, values after equals",
          {"--size=1280x720", "--fps=30", "--from=12.5", "--to=20", "--seed=0", "--trace=t.json",
           "--contact-sheet=sheet.png", "--quiet", "frames"},
@@ -148,6 +149,7 @@ TEST(CaptureOptions, RejectedCommandLinesSayWhatIsWrong) {
         {"an option where the value should be", {"--trace", "--quiet", "o.mp4"}, "--trace needs a value"},
         {"empty value after equals", {"--trace=", "o.mp4"}, "--trace needs a value"},
         {"value given to a flag", {"--quiet=yes", "o.mp4"}, "--quiet takes no value"},
+        {"value given to --gl-debug", {"--gl-debug=1", "o.mp4"}, "--gl-debug takes no value"},
         {"another video format", {"a.mkv"}, "OUTPUT must end in .mp4 or name a directory"},
         {"a single image", {"frame.PNG"}, "OUTPUT must end in .mp4 or name a directory"},
         {"an empty OUTPUT", {""}, "OUTPUT must end in .mp4 or name a directory"},
@@ -181,7 +183,7 @@ TEST(CaptureOptions, UsageNamesEveryOption) {
     const std::string text = orvel::capture::usage();
     for (const std::string_view option :
          {"OUTPUT", "--size WxH", "--fps N", "--from SECONDS", "--to SECONDS", "--seed N", "--still SECONDS=FILE.png",
-          "--contact-sheet FILE.png", "--trace FILE.json", "--quiet", "--help"}) {
+          "--contact-sheet FILE.png", "--trace FILE.json", "--quiet", "--gl-debug", "--help"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
 }
