@@ -1,8 +1,8 @@
 #include "support/forked.hpp"
 
 #include <cstdio>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvel::testing {

@@ -49,7 +49,8 @@ class CapturePlace {
 public:
     CapturePlace() {
         fs::create_directories(bin_);
-        std::ofstream(bin_ / "ffmpeg") << "#!/bin/sh\nwhile :; do sleep 1; done\n";
+        // PATH holds only this directory: sleep is named in full.
+        std::ofstream(bin_ / "ffmpeg") << "#!/bin/sh\nwhile :; do /bin/sleep 1; done\n";
         fs::permissions(bin_ / "ffmpeg", fs::perms::owner_all);
     }
     ~CapturePlace() {
