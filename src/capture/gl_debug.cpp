@@ -89,9 +89,9 @@ void GlDebugWatch::take(GLenum source, GLenum type, opengl::GLuint id, GLenum se
     if (tripped_ || !ends_capture(type, severity)) return;
     tripped_ = true;
     // Into the fixed buffer: formatting there allocates nothing.
-    const auto written = fmt::format_to_n(text_.data(), text_.size(),
-                                          "GL debug message of type {}, severity {}, source {}, id {}: {}",
-                                          type_name(type), severity_name(severity), source_name(source), id, message);
+    const auto written =
+        fmt::format_to_n(text_.data(), text_.size(), "GL debug message of type {}, severity {}, source {}, id {}: {}",
+                         type_name(type), severity_name(severity), source_name(source), id, message);
     length_ = std::min(written.size, text_.size());
     // A message cut short says so in its last three characters.
     if (written.size > text_.size()) std::fill_n(text_.begin() + static_cast<std::ptrdiff_t>(text_.size() - 3), 3, '.');

@@ -43,7 +43,7 @@ std::vector<DriverVariable> enumerate(GLuint program, GLenum count_pname, GetAct
 // The demo's names for the GL types its shaders use.
 std::string type_text(unsigned type) {
     const std::pair<unsigned, const char*> names[] = {
-        {gl_enum::FLOAT_VEC2, "Vec2"}, {gl_enum::FLOAT_VEC3, "Vec3"},           {gl_enum::FLOAT_VEC4, "Vec4"},
+        {gl_enum::FLOAT_VEC2, "Vec2"}, {gl_enum::FLOAT_VEC3, "Vec3"},      {gl_enum::FLOAT_VEC4, "Vec4"},
         {gl_enum::FLOAT_MAT4, "Mat4"}, {gl_enum::SAMPLER_2D, "Sampler2D"},
     };
     for (const auto& [gl_type, text] : names) {
@@ -136,7 +136,8 @@ std::string expected_demo_stdout(const DriverReport& report, unsigned program_na
 }
 
 std::optional<unsigned> printed_program_name(const std::string& out) {
-    static const std::regex shape("\nProgram: LinkedProgram \\{\n    program: Program\\(\n        ([1-9][0-9]{0,8}),\n");
+    static const std::regex shape(
+        "\nProgram: LinkedProgram \\{\n    program: Program\\(\n        ([1-9][0-9]{0,8}),\n");
     std::smatch match;
     if (!std::regex_search(out, match, shape)) return std::nullopt;
     return static_cast<unsigned>(std::stoul(match[1].str()));

@@ -43,8 +43,8 @@ Samples recorded(const Samples& track, const std::vector<Edit>& edits) {
 Samples sine(double hz, double seconds) {
     Samples out(static_cast<std::size_t>(seconds * 48000.0) * 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * 3.14159265358979 * hz * static_cast<double>(i / 2) /
-                                                             48000.0));
+        out[i] = static_cast<std::int16_t>(
+            8000.0 * std::sin(2.0 * 3.14159265358979 * hz * static_cast<double>(i / 2) / 48000.0));
     }
     return out;
 }
@@ -64,8 +64,7 @@ TEST(HearingTheTrack, PassesDropOutsAndHolesAndFailsOtherMusicOrNone) {
         {"a drop-out of 600 ms and 40 ms lost from the recording", recorded(track, {{1200, 600, 0}, {3100, 0, 40}}),
          true},
         {"a drop-out in every other piece", recorded(track, every_other_piece), false},
-        {"other music: the track from 30 s on", recorded(orvel::testing::decode_ogg_file(music, 8.0, 30.0), {}),
-         false},
+        {"other music: the track from 30 s on", recorded(orvel::testing::decode_ogg_file(music, 8.0, 30.0), {}), false},
         {"a tone", sine(440.0, 8.0), false},
         {"silence", silence_ms(8000), false},
     };

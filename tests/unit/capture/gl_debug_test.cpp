@@ -95,16 +95,14 @@ TEST_F(GlDebug, TheFirstErrorIsKeptAsOneLineWithTheDriversWords) {
     send(gl_enum::DEBUG_SOURCE_API, gl_enum::DEBUG_TYPE_ERROR, 1282, gl_enum::DEBUG_SEVERITY_HIGH,
          "GL_INVALID_OPERATION later");
     ASSERT_TRUE(watch->first_error().has_value());
-    EXPECT_EQ(*watch->first_error(),
-              "GL debug message of type error, severity high, source API, id 1280: "
-              "GL_INVALID_ENUM in glEnable(0xffff) second line");
+    EXPECT_EQ(*watch->first_error(), "GL debug message of type error, severity high, source API, id 1280: "
+                                     "GL_INVALID_ENUM in glEnable(0xffff) second line");
 }
 
 TEST_F(GlDebug, AMessageLongerThanTheRoomIsCutAndSaysSo) {
     const auto watch = installed();
     ASSERT_NE(watch, nullptr);
-    send(gl_enum::DEBUG_SOURCE_API, gl_enum::DEBUG_TYPE_ERROR, 1, gl_enum::DEBUG_SEVERITY_HIGH,
-         std::string(5000, 'x'));
+    send(gl_enum::DEBUG_SOURCE_API, gl_enum::DEBUG_TYPE_ERROR, 1, gl_enum::DEBUG_SEVERITY_HIGH, std::string(5000, 'x'));
     ASSERT_TRUE(watch->first_error().has_value());
     const std::string_view text = *watch->first_error();
     EXPECT_EQ(text.size(), 1024U);
