@@ -97,7 +97,7 @@ bool wait_for_size(const std::string& path, std::uintmax_t bytes) {
 }
 
 // Waits until the recording holds what the judge of the music needs after
-// its first sound.
+// its first sound: five seconds and a little, and a second for drop-outs.
 bool wait_for_music_recorded(const std::string& recording) {
     const auto deadline = std::chrono::steady_clock::now() + hang_guard;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -181,6 +181,9 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
                                        << " " << corner.blue;
     }
 
+    // The close comes once the recording holds what the judge of the music
+    // needs, drop-outs included.
+    EXPECT_TRUE(wait_for_music_recorded(recording)) << "the recording never held six seconds of music";
     desktop.request_close(*window);
     const auto status = demo.wait_for_exit(hang_guard);
     ASSERT_TRUE(status.has_value()) << "no exit after a close request";
@@ -192,7 +195,6 @@ TEST_F(Demo, PrintsShowsPlaysAndClosesOnRequest) {
     // The music as the sink played it, judged piece by piece: a loaded
     // machine may let the stream run dry for a moment, and the sound server
     // then mixes in silence, which moves the rest of the music later.
-    EXPECT_TRUE(wait_for_music_recorded(recording)) << "the recording never held five seconds of music";
     recorder.interrupt();
     ASSERT_TRUE(recorder.wait_for_exit(hang_guard).has_value());
     const auto track = orvel::testing::decode_ogg_file(ORVEL_SOURCE_DIR "/assets/music.ogg", 8.0);

@@ -32,11 +32,14 @@ constexpr std::int64_t search_frames = rate;
 // Pieces a few drop-outs may spoil, of the twenty.
 constexpr int spoilt_allowed = 4;
 // Where the piece before was found, this far either way, at full rate: a
-// clean recording needs no more. Beyond it every offset within the search
-// width is tried on sums of `box_frames` mono frames, a sixteenth of the
-// work, and the best are refined at full rate.
+// clean recording needs no more. Beyond it the search goes wide on sums of
+// `box_frames` mono frames, trying every `box_step` frames: so fine a step
+// that no try is out of step with the true offset by more than a frame
+// (out of step by half a box, the music's upper notes cancel and the true
+// offset no longer stands out). The best are then refined at full rate.
 constexpr std::int64_t near_frames = 64;
-constexpr std::int64_t box_frames = 16;
+constexpr std::int64_t box_frames = 32;
+constexpr std::int64_t box_step = 2;
 // Music repeats itself beat by beat, so the highest peak of the box
 // correlation can be a beat away from the true offset: this many of the
 // highest peaks, each apart from the others, are refined at full rate.
@@ -117,8 +120,8 @@ PieceMatch best_far_off(const Samples& track, const Samples& recording, const st
     double before = -1.0;
     std::int64_t offset = expected - search_frames;
     double here = box_correlation(track_sums, begin, recording_sums, begin + offset);
-    for (; offset <= expected + search_frames; ++offset) {
-        const double after = box_correlation(track_sums, begin, recording_sums, begin + offset + 1);
+    for (; offset <= expected + search_frames; offset += box_step) {
+        const double after = box_correlation(track_sums, begin, recording_sums, begin + offset + box_step);
         if (here > 0.0 && here >= before && here >= after) peaks.emplace_back(here, offset);
         before = here;
         here = after;
@@ -132,7 +135,7 @@ PieceMatch best_far_off(const Samples& track, const Samples& recording, const st
         const auto near_one = [&](std::int64_t other) { return std::abs(other - at) < peak_separation; };
         if (std::ranges::any_of(refined, near_one)) continue;
         refined.push_back(at);
-        const PieceMatch found = best_among(track, recording, begin, at - 1, at + 1);
+        const PieceMatch found = best_among(track, recording, begin, at - box_step, at + box_step);
         if (found.correlation > best.correlation) best = found;
     }
     return best;
