@@ -40,8 +40,7 @@ public:
         const main::FrameTime time = main::frame_time_at(t_, dt, clock_.previous_beat);
         timeline_.first_half(*scene_, flamingo_, time, clock_);
         timeline_.second_half(*scene_, time);
-        clock_.previous_beat_index = time.beat_index;
-        clock_.previous_beat = time.beat;
+        main::carry_beats(clock_, time);
         return time;
     }
 

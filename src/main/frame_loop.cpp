@@ -25,8 +25,7 @@ FrameTime read_clock(FrameSources& sources, const FrameClock& clock, std::chrono
 void carry_clock(FrameClock& clock, const FrameTime& time, std::chrono::steady_clock::time_point now) {
     clock.elapsed += time.dt;
     clock.previous = now;
-    clock.previous_beat_index = time.beat_index;
-    clock.previous_beat = time.beat;
+    carry_beats(clock, time);
 }
 
 } // namespace
@@ -40,6 +39,11 @@ FrameTime frame_time_at(float t, float dt, std::optional<float> previous_beat) n
     time.pulse = pulse(time.beat);
     time.previous_beat = previous_beat.value_or(time.beat);
     return time;
+}
+
+void carry_beats(FrameClock& clock, const FrameTime& time) noexcept {
+    clock.previous_beat_index = time.beat_index;
+    clock.previous_beat = time.beat;
 }
 
 FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock) {

@@ -52,6 +52,10 @@ struct FrameTime {
 // index and the pulse follow from `t`.
 [[nodiscard]] FrameTime frame_time_at(float t, float dt, std::optional<float> previous_beat = std::nullopt) noexcept;
 
+// Hands this pass's beat and beat index on to the next, as the loop does
+// after every pass; for drivers that step the timeline themselves.
+void carry_beats(FrameClock& clock, const FrameTime& time) noexcept;
+
 // What the demo fits into a pass, at fixed points:
 //   poll, clock -> timeline_first_half -> viewport and clear -> set_aspect
 //   -> timeline_second_half -> update_scene -> draw -> swap

@@ -62,8 +62,7 @@ TEST(GlAccounting, AWholeRunDeletesEveryNameOnceInReleaseOrder) {
             demo->timeline_second_half(time);
             demo->update_scene(time);
             demo->draw(time);
-            clock.previous_beat_index = time.beat_index;
-            clock.previous_beat = time.beat;
+            orvel::main::carry_beats(clock, time);
             driver.fake.calls.clear(); // keeps memory flat over 6300 frames
         }
         EXPECT_GE(demo->timeline().ring_counter(), 8U + 16U * 8U) << "the rings came and went";

@@ -75,8 +75,7 @@ public:
         timeline->second_half(scene, time);
         scene.process(time.t, time.dt);
         scene.update();
-        clock.previous_beat_index = time.beat_index;
-        clock.previous_beat = time.beat;
+        orvel::main::carry_beats(clock, time);
         last = time;
     }
 
