@@ -1,6 +1,7 @@
 #include "capture/outputs.hpp"
 
 #include "capture/downscale.hpp"
+#include "capture/encoder_arguments.hpp"
 #include "capture/png_writer.hpp"
 #include "main/assets.hpp"
 
@@ -56,32 +57,6 @@ std::expected<std::string, OutputError> write_music(const std::string& near) {
     }
     return path;
 }
-
-std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::string& music, const std::string& out) {
-    const double seconds = static_cast<double>(std::llround((o.to - o.from) * o.fps)) / o.fps;
-    return {"-hide_banner", "-loglevel", "error", "-y",
-            // Raw frames on standard input, rows bottom to top as GL reads them.
-            // The encoder's reader runs ahead by this many frames (8 by
-            // default, each megabytes) while the pipe already decouples us.
-            "-thread_queue_size", "2", "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
-            fmt::format("{}x{}", o.width, o.height), "-framerate", fmt::format("{}", o.fps), "-i", "pipe:0",
-            // The track from the first frame's music time, as long as the video.
-            "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music, "-map", "0:v:0",
-            "-map", "1:a:0", "-vf", "vflip",
-            // veryfast: where the cores also rasterize, "medium" cost a third
-            // of the frame rate for the same size; "ultrafast" doubles it.
-            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-            // Threads share each frame instead of each taking a frame of its
-            // own: the frames held no longer grow with the number of cores.
-            "-x264-params", "sliced-threads=1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
-            "+faststart", out};
-}
-
-// Every raw frame the encoder reads is a fresh block of megabytes, freed
-// on another thread; glibc's adaptive threshold soon keeps such blocks in
-// per-thread heaps that are not given back (about 100 MB at 1080p). A
-// fixed threshold maps each one and returns it when freed.
-std::vector<std::string> encoder_environment() { return {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576"}; }
 
 } // namespace
 
