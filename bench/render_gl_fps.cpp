@@ -1,10 +1,13 @@
 // Frames per second drawn for real: the demo's rendering set-up and timeline
 // in a hidden window of the given size, each frame cleared, drawn and
-// finished, first for the start-up scene, then for the ring section. Needs a
-// display with OpenGL 4.6 (run it inside scripts/vdesk on a machine without
-// one). Prints one line per scene.
+// finished, first for the start-up scene, then for the ring section; or
+// every frame of the whole run, stepped as orvel-capture steps it, to set
+// beside a capture of the same span. Needs a display with OpenGL 4.6 (run it
+// inside scripts/vdesk on a machine without one). Prints one line per
+// measurement.
 //
 //   render_gl_fps [WIDTH HEIGHT [FRAMES]]     (default 1920 1080 120)
+//   render_gl_fps WIDTH HEIGHT --run FPS      0 to 105 s at FPS frames/s of music
 
 #include "main/assets.hpp"
 #include "main/demo.hpp"
@@ -18,9 +21,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -36,6 +42,11 @@ public:
     void at(float t) noexcept {
         music_ = std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9));
         instant_ += std::chrono::nanoseconds(1'000'000'000 / 60);
+    }
+    // As the capture's clock: the monotonic clock reads the music time.
+    void at_music(std::chrono::nanoseconds music) noexcept {
+        music_ = music;
+        instant_ = Clock::time_point{} + music;
     }
     bool should_close() override { return false; }
     void poll_events() override {}
@@ -69,12 +80,34 @@ double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0
     return static_cast<double>(frames) / seconds;
 }
 
+// Draws every frame from music time 0 to the end of the run at `fps` frames
+// per second of music, frame k at k / fps s as the capture places it, with no
+// warm-up left out, and returns the frames drawn and the seconds they took.
+std::pair<std::int64_t, double> measure_run(orvel::main::Demo& demo, orvel::main::FrameClock& clock, int fps,
+                                            std::uint32_t width, std::uint32_t height, void (*finish)()) {
+    const std::int64_t frames = std::llround(static_cast<double>(orvel::main::run_seconds) * fps);
+    SteppedSources sources(width, height, finish);
+    clock.previous = Clock::time_point{};
+    const auto start = Clock::now();
+    for (std::int64_t k = 0; k < frames; ++k) {
+        sources.at_music(std::chrono::nanoseconds(std::llround(static_cast<double>(k) * 1e9 / fps)));
+        (void)orvel::main::run_pass(sources, demo, clock);
+    }
+    return {frames, std::chrono::duration<double>(Clock::now() - start).count()};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::uint32_t width = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 1920;
     const std::uint32_t height = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 1080;
-    const int frames = argc > 3 ? std::atoi(argv[3]) : 120;
+    const bool whole_run = argc > 4 && std::string_view(argv[3]) == "--run";
+    const int frames = argc > 3 && !whole_run ? std::atoi(argv[3]) : 120;
+    const int run_fps = whole_run ? std::atoi(argv[4]) : 0;
+    if (whole_run && run_fps < 1) {
+        fmt::print(stderr, "render_gl_fps: --run wants frames per second of music, at least 1\n");
+        return 2;
+    }
 
     if (glfwInit() == GLFW_FALSE) {
         fmt::print(stderr, "render_gl_fps: no display\n");
@@ -103,14 +136,21 @@ int main(int argc, char** argv) {
             {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, width, height,
             [](std::string_view) {}, random);
         orvel::main::FrameClock clock;
-        const double start_up = measure(demo, clock, 8.0F, frames, width, height, finish);
-        fmt::print("start-up scene (2 flamingos), {}x{}: {:.1f} frames/s\n", width, height, start_up);
+        if (whole_run) {
+            const auto [drawn, seconds] = measure_run(demo, clock, run_fps, width, height, finish);
+            fmt::print("whole run (0 to {} s at {} frames/s), {}x{}: {} frames in {:.1f} s: {:.2f} frames/s\n",
+                       orvel::main::run_seconds, run_fps, width, height, drawn, seconds,
+                       static_cast<double>(drawn) / seconds);
+        } else {
+            const double start_up = measure(demo, clock, 8.0F, frames, width, height, finish);
+            fmt::print("start-up scene (2 flamingos), {}x{}: {:.1f} frames/s\n", width, height, start_up);
 
-        // From 8 s to 40 s in one step: the timeline catches up on beats 32
-        // and 64 and leaves the ring section, sixteen rings and E.
-        const double rings = measure(demo, clock, 40.0F, frames, width, height, finish);
-        fmt::print("ring section ({} nodes), {}x{}: {:.1f} frames/s\n", demo.scene().order().size(), width, height,
-                   rings);
+            // From 8 s to 40 s in one step: the timeline catches up on beats 32
+            // and 64 and leaves the ring section, sixteen rings and E.
+            const double rings = measure(demo, clock, 40.0F, frames, width, height, finish);
+            fmt::print("ring section ({} nodes), {}x{}: {:.1f} frames/s\n", demo.scene().order().size(), width, height,
+                       rings);
+        }
     }
     glfwDestroyWindow(window);
     glfwTerminate();
