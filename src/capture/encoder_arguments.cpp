@@ -22,14 +22,24 @@ std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::s
             "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
             // Threads share each frame instead of each taking a frame of its
             // own: the frames held no longer grow with the number of cores.
-            "-x264-params", "sliced-threads=1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
-            "+faststart", out};
+            // x264 holds every frame it looks ahead at or keeps back for
+            // B-frames, about 6 MB apiece at 1080p. No B-frames (veryfast has
+            // 3) and a look-ahead of 4 frames (it has 10) keep the encoder
+            // under 200 MB at 1080p at the same quality, for about a tenth
+            // more bytes; with no look-ahead at all the busy sections lose.
+            "-x264-params", "sliced-threads=1:bframes=0:rc-lookahead=4", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
+            "192k", "-movflags", "+faststart", out};
 }
 
 // Every raw frame the encoder reads is a fresh block of megabytes, freed
 // on another thread; glibc's adaptive threshold soon keeps such blocks in
 // per-thread heaps that are not given back (about 100 MB at 1080p). A
-// fixed threshold maps each one and returns it when freed.
-std::vector<std::string> encoder_environment() { return {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576"}; }
+// fixed threshold maps each one and returns it when freed. In huge pages
+// (where the system offers them) a fresh block costs a handful of page
+// faults instead of thousands: a third of the encoder's time, which the
+// rasterizer gets back.
+std::vector<std::string> encoder_environment() {
+    return {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576:glibc.malloc.hugetlb=1"};
+}
 
 } // namespace orvel::capture

@@ -69,7 +69,7 @@ TEST(EncoderArguments, EachOptionReachesItsInputOrTheOutput) {
         {Part::Output, "-preset", "veryfast"},
         {Part::Output, "-crf", "18"},
         // What bounds the frames x264 holds, hence the encoder's memory.
-        {Part::Output, "-x264-params", "sliced-threads=1"},
+        {Part::Output, "-x264-params", "sliced-threads=1:bframes=0:rc-lookahead=4"},
         {Part::Output, "-pix_fmt", "yuv420p"},
         {Part::Output, "-c:a", "aac"},
         {Part::Output, "-movflags", "+faststart"},
@@ -127,8 +127,9 @@ TEST(EncoderArguments, TheMusicIsCutToTheWholeFramesOfTheSpan) {
     }
 }
 
-TEST(EncoderArguments, TheEncoderMapsEachRawFrameOnItsOwn) {
-    EXPECT_EQ(encoder_environment(), (std::vector<std::string>{"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576"}));
+TEST(EncoderArguments, TheEncoderMapsEachRawFrameOnItsOwnInHugePages) {
+    EXPECT_EQ(encoder_environment(),
+              (std::vector<std::string>{"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576:glibc.malloc.hugetlb=1"}));
 }
 
 } // namespace
