@@ -1,0 +1,9 @@
+#include "capture/heap_policy.hpp"
+
+#include <malloc.h>
+
+namespace orvel::capture {
+
+void keep_freed_memory() noexcept { (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept_freed_bytes)); }
+
+} // namespace orvel::capture
