@@ -34,8 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Three buffers: the GPU draws frame n + 1 and n + 2 while frame n is copied.
-constexpr std::size_t readback_depth = 3;
+// Two buffers: the GPU draws frame n + 1 while frame n is copied. A third
+// held another frame (8 MB at 1080p) and gained no speed, the GPU having
+// long finished frame n by then.
+constexpr std::size_t readback_depth = 2;
 
 // The synthetic clock: frame k's music time, and a monotonic clock that
 // reads the same, so it advances one frame (to the nanosecond) per frame.
