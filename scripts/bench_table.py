@@ -190,9 +190,15 @@ def capture_rows(directory):
         text = ""
     drawn = re.search(r"ring section .*: ([\d.]+) frames/s", text)
     rate = 120 / doc["seconds"]
+    try:
+        progress = (directory / "capture_progress.txt").read_text()
+    except OSError:
+        progress = ""
+    own = re.search(r"frames in [\d:]+ \(([\d.]+) frames/s\)", progress)
+    own_note = f" ({float(own.group(1)):.1f} once drawing began)" if own else ""
     if drawn:
         rows.append(("Capture rate / drawing alone", f"{rate / float(drawn.group(1)):.2f}x",
-                     f"{rate:.1f} frames/s for 2 s of the rings at 1080p, start-up included; "
+                     f"{rate:.1f} frames/s for 2 s of the rings at 1080p, start-up included{own_note}; "
                      f"render_gl_fps {float(drawn.group(1)):.1f} frames/s just before"))
     else:
         rows.append(("Capture rate / drawing alone", "not measured", "render_gl_fps gave no figure"))
