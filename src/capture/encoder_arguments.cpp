@@ -9,14 +9,15 @@ namespace orvel::capture {
 std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::string& music, const std::string& out) {
     const double seconds = static_cast<double>(std::llround((o.to - o.from) * o.fps)) / o.fps;
     return {"-hide_banner", "-loglevel", "error", "-y",
-            // Raw frames on standard input, rows bottom to top as GL reads them.
-            // The encoder's reader runs ahead by this many frames (8 by
-            // default, each megabytes) while the pipe already decouples us.
-            "-thread_queue_size", "2", "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+            // Raw planar 4:2:0 frames on standard input, rows top to bottom
+            // (rgba_to_yuv420): the pixel format x264 encodes, so the encoder
+            // converts nothing. Its reader runs ahead by this many frames (8
+            // by default, each megabytes) while the pipe already decouples us.
+            "-thread_queue_size", "2", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size",
             fmt::format("{}x{}", o.width, o.height), "-framerate", fmt::format("{}", o.fps), "-i", "pipe:0",
             // The track from the first frame's music time, as long as the video.
             "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music, "-map", "0:v:0",
-            "-map", "1:a:0", "-vf", "vflip",
+            "-map", "1:a:0",
             // veryfast: where the cores also rasterize, "medium" cost a third
             // of the frame rate for the same size; "ultrafast" doubles it.
             "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
@@ -34,12 +35,7 @@ std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::s
 // Every raw frame the encoder reads is a fresh block of megabytes, freed
 // on another thread; glibc's adaptive threshold soon keeps such blocks in
 // per-thread heaps that are not given back (about 100 MB at 1080p). A
-// fixed threshold maps each one and returns it when freed. In huge pages
-// (where the system offers them) a fresh block costs a handful of page
-// faults instead of thousands: a third of the encoder's time, which the
-// rasterizer gets back.
-std::vector<std::string> encoder_environment() {
-    return {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576:glibc.malloc.hugetlb=1"};
-}
+// fixed threshold maps each one and returns it when freed.
+std::vector<std::string> encoder_environment() { return {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576"}; }
 
 } // namespace orvel::capture

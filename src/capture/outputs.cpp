@@ -3,6 +3,7 @@
 #include "capture/downscale.hpp"
 #include "capture/encoder_arguments.hpp"
 #include "capture/png_writer.hpp"
+#include "capture/yuv420.hpp"
 #include "main/assets.hpp"
 
 #include <fmt/format.h>
@@ -140,13 +141,15 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
                                          encoder_environment());
     if (!encoder) return std::unexpected(OutputError{"orvel-capture: " + encoder.error(), exit_failure});
     outputs.encoder_.emplace(std::move(*encoder));
+    outputs.encoder_frame_.resize(yuv420_bytes(options.width, options.height));
     return outputs;
 }
 
 Outputs::Outputs(Outputs&& other) noexcept
     : options_(std::move(other.options_)), plan_(std::move(other.plan_)), encoder_(std::move(other.encoder_)),
-      scratch_output_(std::move(other.scratch_output_)), scratch_music_(std::move(other.scratch_music_)),
-      stills_(std::move(other.stills_)), tile_times_(std::move(other.tile_times_)), tiles_(std::move(other.tiles_)),
+      encoder_frame_(std::move(other.encoder_frame_)), scratch_output_(std::move(other.scratch_output_)),
+      scratch_music_(std::move(other.scratch_music_)), stills_(std::move(other.stills_)),
+      tile_times_(std::move(other.tile_times_)), tiles_(std::move(other.tiles_)),
       stills_written_(std::move(other.stills_written_)), done_(other.done_) {
     other.encoder_.reset();
     other.scratch_output_.clear();
@@ -161,7 +164,8 @@ Outputs::~Outputs() {
 std::expected<void, std::string> Outputs::take(std::int64_t frame, std::span<const std::byte> pixels) {
     const bool in_output = options_.output && frame >= 0 && frame < plan_.video_frames;
     if (in_output && encoder_) {
-        if (auto written = encoder_->write(pixels); !written) return written;
+        rgba_to_yuv420(pixels, options_.width, options_.height, encoder_frame_);
+        if (auto written = encoder_->write(encoder_frame_); !written) return written;
     }
     const auto still = stills_.find(frame);
     const auto tile = tile_times_.find(frame);

@@ -58,8 +58,9 @@ private:
     CaptureOptions options_;
     FramePlan plan_;
     std::optional<EncoderProcess> encoder_;
-    std::string scratch_output_; // the video file or frame directory being written
-    std::string scratch_music_;  // the track, for the encoder to read
+    std::vector<std::byte> encoder_frame_; // each video frame as the encoder reads it
+    std::string scratch_output_;           // the video file or frame directory being written
+    std::string scratch_music_;            // the track, for the encoder to read
     std::map<std::int64_t, std::vector<std::string>> stills_;
     std::map<std::int64_t, double> tile_times_;
     std::vector<Tile> tiles_;

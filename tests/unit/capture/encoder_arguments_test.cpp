@@ -51,11 +51,11 @@ TEST(EncoderArguments, EachOptionReachesItsInputOrTheOutput) {
     const struct {
         Part part;
         const char* option;
-        const char* value;
+        const char* value; // none: the option is absent
     } cases[] = {
-        // Frames as the capture writes them: RGBA rows, bottom to top.
+        // Frames as the capture writes them: planar 4:2:0, rows top to bottom.
         {Part::Frames, "-f", "rawvideo"},
-        {Part::Frames, "-pix_fmt", "rgba"},
+        {Part::Frames, "-pix_fmt", "yuv420p"},
         {Part::Frames, "-video_size", "1920x1080"},
         {Part::Frames, "-framerate", "60"},
         {Part::Frames, "-i", "pipe:0"},
@@ -64,7 +64,8 @@ TEST(EncoderArguments, EachOptionReachesItsInputOrTheOutput) {
         {Part::Music, "-ss", "40.000000"},
         {Part::Music, "-t", "2.000000"},
         {Part::Music, "-i", "/tmp/music.ogg"},
-        {Part::Output, "-vf", "vflip"},
+        // The frames come upright and in the encoded format: no filter.
+        {Part::Output, "-vf", nullptr},
         {Part::Output, "-c:v", "libx264"},
         {Part::Output, "-preset", "veryfast"},
         {Part::Output, "-crf", "18"},
@@ -75,7 +76,8 @@ TEST(EncoderArguments, EachOptionReachesItsInputOrTheOutput) {
         {Part::Output, "-movflags", "+faststart"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(value_of(arguments, c.part, c.option), std::optional<std::string>(c.value))
+        const auto expected = c.value != nullptr ? std::optional<std::string>(c.value) : std::nullopt;
+        EXPECT_EQ(value_of(arguments, c.part, c.option), expected)
             << c.option << " in part " << static_cast<int>(c.part);
     }
     ASSERT_FALSE(arguments.empty());
@@ -127,9 +129,8 @@ TEST(EncoderArguments, TheMusicIsCutToTheWholeFramesOfTheSpan) {
     }
 }
 
-TEST(EncoderArguments, TheEncoderMapsEachRawFrameOnItsOwnInHugePages) {
-    EXPECT_EQ(encoder_environment(),
-              (std::vector<std::string>{"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576:glibc.malloc.hugetlb=1"}));
+TEST(EncoderArguments, TheEncoderMapsEachRawFrameOnItsOwn) {
+    EXPECT_EQ(encoder_environment(), (std::vector<std::string>{"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576"}));
 }
 
 } // namespace
