@@ -207,6 +207,56 @@ TEST_F(Capture, TheSameMusicTimeGivesTheSamePictureAtAnyRate) {
     }
 }
 
+// The mean difference of the colour channels of two PNGs of the same size,
+// in levels.
+double mean_difference(const std::string& png_a, const std::string& png_b) {
+    const auto a = orvel::texture::ImageTexture::from_data(read_file(png_a));
+    const auto b = orvel::texture::ImageTexture::from_data(read_file(png_b));
+    const auto& rgba_a = std::get<std::vector<std::uint8_t>>(a.pixels);
+    const auto& rgba_b = std::get<std::vector<std::uint8_t>>(b.pixels);
+    EXPECT_EQ(rgba_a.size(), rgba_b.size());
+    if (rgba_a.size() != rgba_b.size() || rgba_a.empty()) return 255.0;
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < rgba_a.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c)
+            sum += static_cast<std::uint64_t>(std::abs(int{rgba_a[i + c]} - int{rgba_b[i + c]}));
+    }
+    return static_cast<double>(sum) / static_cast<double>(rgba_a.size() / 4 * 3);
+}
+
+// The video shows the picture the stills show, upright, in its colours and
+// at its moment: a frame of the rings and the still of the same run there
+// differ by 9 levels on average at 320x180 (the encoding softens the many
+// thin edges), the same frame upside down by 60, with its colour planes
+// swapped by 62, the frame before by 45.
+TEST_F(Capture, TheVideoShowsThePictureOfTheStills) {
+    ASSERT_EQ(capture({"--size", "320x180", "--fps", "30", "--from", "40", "--to", "41", "--quiet", "--still",
+                       "40.5=" + path("still.png"), path("video.mp4")}),
+              0);
+    const struct {
+        const char* name;
+        const char* filter; // frame 15 is 40.5 s
+        bool alike;
+    } frames[] = {
+        {"frame.png", "select=eq(n\\,15)", true},
+        {"flipped.png", "select=eq(n\\,15),vflip", false},
+        {"swapped.png", "select=eq(n\\,15),shuffleplanes=0:2:1", false},
+        {"before.png", "select=eq(n\\,14)", false},
+    };
+    for (const auto& f : frames) {
+        ChildProcess ffmpeg({"/usr/bin/ffmpeg", "-v", "error", "-i", path("video.mp4"), "-vf", f.filter, "-frames:v",
+                             "1", "-pix_fmt", "rgba", path(f.name)},
+                            {});
+        ASSERT_EQ(ffmpeg.wait_for_exit(120s), 0) << ffmpeg.err();
+        const double difference = mean_difference(path(f.name), path("still.png"));
+        if (f.alike) {
+            EXPECT_LT(difference, 20.0) << f.name;
+        } else {
+            EXPECT_GT(difference, 30.0) << f.name;
+        }
+    }
+}
+
 // Every section of the show drawn on a debug context: the driver reports no
 // error and nothing of high severity. (GlDebugOutput, a desktop test, shows
 // that a call the driver refuses does end the capture.)
