@@ -5,6 +5,7 @@
 #include "audio/output_status.hpp"
 #include "audio/pcm_device.hpp"
 #include "audio/pcm_device_alsa.hpp"
+#include "audio/playback_clock.hpp"
 #include "core/fatal.hpp"
 
 #include <gmock/gmock.h>
@@ -349,6 +350,12 @@ TEST_F(PlayerOnFakeDevice, PositionIsTheAudioHeardAndStopsAtTheEnd) {
         // Written: everything played plus a full device; heard: only the played.
         const auto heard = std::min(device_->heard(), nanoseconds{500ms});
         ASSERT_EQ(heard, std::min(nanoseconds{step * 10ms}, nanoseconds{500ms}));
+        // The clock starts once enough has been heard for a sound server's
+        // first estimates to have settled.
+        if (heard < PlaybackClock::start_after) {
+            ASSERT_EQ(position(), 0ns) << "after " << step * 10 << " ms";
+            continue;
+        }
         ASSERT_EQ(position(), heard) << "after " << step * 10 << " ms";
         const auto ahead = player_->position_at(device_->now() + 5ms);
         ASSERT_GE(ahead, heard);
