@@ -74,7 +74,11 @@ public:
         std::optional<std::chrono::nanoseconds> position;
     };
 
-    bool start(int latency_ms) {
+    // Room for `expected` of recording is taken up front, so that growing the
+    // storage does not hold up the reader while it runs.
+    bool start(int latency_ms, std::chrono::seconds expected) {
+        samples_.reserve(static_cast<std::size_t>(expected.count() + 10) * kRate * kChannels);
+        arrivals_.reserve(static_cast<std::size_t>(expected.count() + 10) * 2000);
         int fds[2];
         if (pipe(fds) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -142,16 +146,18 @@ private:
             const ssize_t got = read(fd_, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return;
+            // The instant and the position first, together: the copying below
+            // takes milliseconds when the recording's storage grows.
+            const std::scoped_lock lock(mutex_);
             const auto at = Clock::now();
+            std::optional<std::chrono::nanoseconds> position;
+            if (player_ != nullptr) position = player_->position();
             carry.insert(carry.end(), buffer, buffer + got);
             const std::size_t whole = carry.size() / (2 * kChannels) * (2 * kChannels);
-            const std::scoped_lock lock(mutex_);
             const std::size_t old = samples_.size();
             samples_.resize(old + whole / 2);
             std::memcpy(samples_.data() + old, carry.data(), whole);
             carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(whole));
-            std::optional<std::chrono::nanoseconds> position;
-            if (player_ != nullptr) position = player_->position();
             arrivals_.push_back({at, samples_.size() / kChannels, position});
         }
     }
@@ -469,7 +475,7 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
 int measure_playback(std::chrono::seconds play_for, int recorder_latency_ms, const std::string& trace_path) {
     Trace trace;
     MonitorRecorder recorder;
-    const bool recording = recorder.start(recorder_latency_ms) && recorder.wait_for_data(3000ms);
+    const bool recording = recorder.start(recorder_latency_ms, play_for) && recorder.wait_for_data(3000ms);
     if (!recording) fmt::print("recorder: parec on orvel.monitor gave no data; offset not measured\n");
     const auto sampled = play_and_sample(recorder, play_for, trace);
     recorder.stop();

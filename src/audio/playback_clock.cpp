@@ -27,6 +27,7 @@ constexpr double follow_rate = 0.000'25;
 // reports closely meanwhile, until it has kept up with them for this long.
 constexpr nanoseconds settling_span{300'000'000};
 constexpr double settling_follow_rate = 0.1;
+constexpr nanoseconds settled_within{1'000'000};
 // Reports this far off the line are a real change of the sound (a drop-out,
 // a restart after a failure, a stall) rather than a wandering estimate.
 constexpr nanoseconds jump_threshold{30'000'000};
@@ -53,8 +54,8 @@ void PlaybackClock::follow(nanoseconds heard, Clock::time_point at) noexcept {
         const double rate = settling ? settling_follow_rate : follow_rate;
         const auto room = nanoseconds{std::llround(static_cast<double>(since_last.count()) * rate)};
         line_ += std::clamp(deviation, -room, room);
-        // Settling lasts until the line has kept up with the reports for a while.
-        if (settling && (deviation > room || deviation < -room)) settled_from_ = at;
+        // Settling lasts until the line has kept close to the reports for a while.
+        if (settling && (deviation > settled_within || deviation < -settled_within)) settled_from_ = at;
     }
     followed_at_ = std::max(followed_at_, at);
 }

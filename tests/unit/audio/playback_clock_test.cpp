@@ -53,6 +53,19 @@ struct Script {
         }
         return *this;
     }
+    // Reports in bursts, eight a few microseconds apart every 50 ms, as an
+    // output thread filling a device period by period sends them, with the
+    // latency wandering as above and a tenth of a millisecond of noise.
+    Script& bursts(double from, double to, double latency_from, double latency_to) {
+        for (double at = from; at <= to; at += 50) {
+            const double latency = latency_from + (latency_to - latency_from) * (at - from) / (to - from);
+            for (int i = 0; i < 8; ++i) {
+                const double noise = i % 2 == 0 ? 0.05 : -0.05;
+                report(std::max(0.0, at + 0.003 * i - latency + noise), at + 0.003 * i);
+            }
+        }
+        return *this;
+    }
     Script& expect(double at, double lo, double hi) {
         steps.push_back({Step::Kind::Expect, at, lo, hi});
         return *this;
@@ -125,6 +138,9 @@ std::vector<ClockCase> clock_cases() {
                                                               .expect(3000, 2994.4, 2995.01)
                                                               .expect(5000, 4993.5, 4995.01)
                                                               .expect(8000, 7993.5, 7995.01)});
+    // The same straying, from just after the start, with reports in bursts.
+    cases.push_back({"sees_through_a_wandering_estimate_from_the_start",
+                     Script().bursts(0, 300, 5, 5).bursts(350, 4000, 5, 15).expect(4000, 3994.0, 3995.01)});
     // The first estimates after a start run 25 ms ahead of the sound.
     cases.push_back({"starts_once_the_first_estimates_have_settled", Script()
                                                                          .report(25, 0)
