@@ -18,7 +18,7 @@
 // are measured as ordinary benchmarks. The jitter and offset figures also go
 // into the context of the JSON output (--benchmark_out). --trace=FILE keeps
 // the raw material as text lines, for trying other filters on the same run:
-// "R <at ns> <frames written> <delay frames>" per delay report,
+// "R <at ns> <frames written> <delay frames> <started 0/1>" per delay report,
 // "F <at ns> <position ns>" per frame, "A <at ns> <played ms> <position ns>"
 // per located block of the recording.
 #include "audio/audio.hpp"
@@ -247,6 +247,7 @@ public:
         Clock::time_point at;
         std::int64_t written;
         std::int64_t delay;
+        bool started;
     };
 
     explicit TracingDevice(std::unique_ptr<orvel::audio::PcmDevice> inner, std::vector<Report>& reports)
@@ -265,7 +266,7 @@ public:
     std::expected<orvel::audio::PcmTiming, orvel::audio::PcmFailure> timing() override {
         auto timing = inner_->timing();
         if (timing && reports_.size() < reports_.capacity())
-            reports_.push_back({timing->measured_at, written_, timing->delay_frames});
+            reports_.push_back({timing->measured_at, written_, timing->delay_frames, timing->started});
         return timing;
     }
     orvel::audio::PcmRecovery recover(orvel::audio::PcmFailure failure) override { return inner_->recover(failure); }
@@ -297,7 +298,8 @@ struct Trace {
             return;
         }
         const auto ns = [](Clock::time_point t) { return static_cast<long long>(t.time_since_epoch().count()); };
-        for (const auto& r : reports) fmt::print(file, "R {} {} {}\n", ns(r.at), r.written, r.delay);
+        for (const auto& r : reports)
+            fmt::print(file, "R {} {} {} {}\n", ns(r.at), r.written, r.delay, r.started ? 1 : 0);
         for (const auto& [at, position] : frames)
             fmt::print(file, "F {} {}\n", ns(at), static_cast<long long>(position.count()));
         for (const auto& l : located)
@@ -522,8 +524,9 @@ void BM_PlaybackClockRead(benchmark::State& state) {
     orvel::audio::PlaybackClock clock({std::chrono::seconds{107}, 20ms});
     std::mutex mutex;
     auto at = Clock::now();
-    clock.report(orvel::audio::PlaybackClock::start_after, at);
-    clock.report(orvel::audio::PlaybackClock::start_after + 1ms, at + 1ms);
+    const auto window = orvel::audio::PlaybackClock::start_window;
+    clock.report(1ms, at);
+    clock.report(1ms + window, at + window);
     for (auto _ : state) {
         const std::scoped_lock lock(mutex);
         benchmark::DoNotOptimize(clock.position(Clock::now()));

@@ -29,8 +29,10 @@ constexpr nanoseconds settling_span{300'000'000};
 constexpr double settling_follow_rate = 0.1;
 constexpr nanoseconds settled_within{1'000'000};
 // Reports this far off the line are a real change of the sound (a drop-out,
-// a restart after a failure, a stall) rather than a wandering estimate.
-constexpr nanoseconds jump_threshold{30'000'000};
+// a restart after a failure, a stall) rather than a wandering estimate: on a
+// machine so busy that the server's client gets its timing late, the estimate
+// strayed by up to 40 ms for seconds.
+constexpr nanoseconds jump_threshold{80'000'000};
 
 } // namespace
 
@@ -63,7 +65,16 @@ void PlaybackClock::follow(nanoseconds heard, Clock::time_point at) noexcept {
 void PlaybackClock::report(nanoseconds heard, Clock::time_point at) noexcept {
     heard = std::clamp(heard, nanoseconds{0}, settings_.length);
     if (!started_) {
-        if (heard == nanoseconds{0} || heard < std::min(start_after, settings_.length)) return;
+        if (heard == nanoseconds{0}) return;
+        // Where the sound would have been at the candidate's instant, had it
+        // run on steadily since.
+        const auto agreed = heard - (at - candidate_at_) - candidate_;
+        const bool agrees = candidate_ >= nanoseconds{0} && agreed <= start_agreement && agreed >= -start_agreement;
+        if (!agrees) {
+            candidate_ = heard;
+            candidate_at_ = at;
+        }
+        if (heard < settings_.length && !(agrees && at - candidate_at_ >= start_window)) return;
         // The clock starts where the sound is.
         started_ = true;
         started_at_ = at;

@@ -12,8 +12,8 @@ namespace orvel::audio {
 // of milliseconds over seconds while the sound itself runs steadily, so the
 // line moves at most a quarter of a millisecond per second towards the
 // reports (more than any sound card's clock drifts from ours), and jumps only
-// when the reports leave it by more than a frame or two (a drop-out, a
-// restart, a stall). The position runs on from the line and is steered onto
+// when the reports leave it by more than a few frames (a drop-out, a restart,
+// a stall). The position runs on from the line and is steered onto
 // it gently instead of jumping, so that frame-to-frame steps match the wall
 // clock. It never goes backwards, never passes the track's length and runs at
 // most `max_lead` past the most that any report said was heard, so it stands
@@ -27,10 +27,13 @@ public:
         std::chrono::nanoseconds max_lead; // how far past the reports it may run
     };
 
-    // The clock starts once this much has been heard (or the whole of a
-    // shorter track): the first estimates a sound server gives after starting
-    // a stream run ahead of the sound by up to 30 ms for their first 20 ms.
-    static constexpr std::chrono::nanoseconds start_after{std::chrono::milliseconds{50}};
+    // The clock starts once the reports have agreed, within `start_agreement`,
+    // on where the sound runs for `start_window` (or when a whole track has
+    // been heard): a sound server's first estimates after a stream starts can
+    // run tens of ms ahead, most of all on a busy machine, and a position
+    // started there could only slow down to wait for the sound.
+    static constexpr std::chrono::nanoseconds start_window{std::chrono::milliseconds{100}};
+    static constexpr std::chrono::nanoseconds start_agreement{std::chrono::milliseconds{2}};
 
     explicit PlaybackClock(Settings settings) noexcept : settings_(settings) {}
 
@@ -46,7 +49,10 @@ private:
     void follow(std::chrono::nanoseconds heard, Clock::time_point at) noexcept;
 
     Settings settings_;
-    bool started_ = false; // enough audio has been heard
+    bool started_ = false; // the reports have agreed
+    // Before the start: the earliest report the later ones have agreed with.
+    std::chrono::nanoseconds candidate_{-1};
+    Clock::time_point candidate_at_{};
     // The line: the sound had reached `line_ + (t - started_at_)` at time t.
     Clock::time_point started_at_{};
     std::chrono::nanoseconds line_{0};

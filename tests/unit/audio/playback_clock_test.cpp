@@ -89,8 +89,9 @@ std::vector<ClockCase> clock_cases() {
     std::vector<ClockCase> cases;
     cases.push_back(
         {"zero_until_audio_is_heard", Script().expect(0, 0).report(0, 5).report(0, 40).expect(100, 0).hold(500)});
-    cases.push_back({"follows_audio_heard_behind_the_writes",
-                     Script().playing(0, 1000, 60).expect(1000, 940).expect(1005, 945).expect(1009, 949)});
+    cases.push_back(
+        {"follows_audio_heard_behind_the_writes",
+         Script().playing(0, 1000, 60).expect(150, 0).expect(170, 110).expect(1000, 940).expect(1009, 949)});
     cases.push_back({"runs_at_most_the_lead_past_the_last_report",
                      Script().playing(0, 500, 60).expect(505, 445).expect(600, 460).hold(5000)});
     cases.push_back({"stands_still_on_a_stalled_device", Script()
@@ -141,15 +142,20 @@ std::vector<ClockCase> clock_cases() {
     // The same straying, from just after the start, with reports in bursts.
     cases.push_back({"sees_through_a_wandering_estimate_from_the_start",
                      Script().bursts(0, 300, 5, 5).bursts(350, 4000, 5, 15).expect(4000, 3994.0, 3995.01)});
-    // The first estimates after a start run 25 ms ahead of the sound.
+    // The first estimates after a start run 25 ms ahead of the sound, then
+    // come down to it: the clock starts once they have agreed for 100 ms.
     cases.push_back({"starts_once_the_first_estimates_have_settled", Script()
                                                                          .report(25, 0)
                                                                          .report(35, 10)
                                                                          .report(45, 20)
-                                                                         .playing(30, 1000, 5)
-                                                                         .expect(55, 0)
-                                                                         .expect(100, 95)
-                                                                         .expect(1000, 995)});
+                                                                         .wandering(30, 50, 5, 0)
+                                                                         .playing(60, 1000, 0)
+                                                                         .expect(145, 0)
+                                                                         .expect(150, 150)
+                                                                         .expect(1000, 1000)});
+    // A device that says it plays but does not: nothing starts.
+    cases.push_back({"does_not_start_on_a_device_that_does_not_play",
+                     Script().report(50, 0).report(50, 100).report(50, 200).expect(300, 0).hold(1000)});
     return cases;
 }
 
