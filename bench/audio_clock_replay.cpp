@@ -60,7 +60,8 @@ bool read_trace(const char* path, Trace& trace) {
             long long at = 0, position = 0;
             double played_ms = 0;
             fields >> at >> played_ms >> position;
-            if (position > 0) trace.line_reach_ns = std::max(trace.line_reach_ns, played_ms * 1e6 - static_cast<double>(at));
+            if (position > 0)
+                trace.line_reach_ns = std::max(trace.line_reach_ns, played_ms * 1e6 - static_cast<double>(at));
         }
     }
     std::stable_sort(trace.events.begin(), trace.events.end(),
