@@ -394,12 +394,6 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
     const auto track = decode_start(played_for + std::chrono::seconds{2});
     constexpr std::size_t kBlock = 1024;
     std::vector<double> offsets;
-    struct Point {
-        Clock::time_point at;
-        double played_ms;
-        double position_ms;
-    };
-    std::vector<Point> lines;
     std::size_t inexact = 0;
     std::optional<std::size_t> previous_end; // where the last located block ended in the track
     std::size_t previous_recorded = 0;
@@ -439,7 +433,6 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
             continue;
         }
         offsets.push_back(ms(*arrival.position) - played_ms);
-        lines.push_back({arrival.at, played_ms, ms(*arrival.position)});
     }
     const Stats offset = stats_of(offsets);
     fmt::print("recording: {} blocks located in the track bit for bit, {} left out, {} before the clock started\n",
@@ -452,11 +445,15 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
     // position is compared with that line at its instant, which leaves the
     // recorder's own lateness out.
     std::vector<double> from_line;
-    if (!lines.empty()) {
+    if (!trace.located.empty()) {
+        const auto origin = trace.located.front().at;
         double reach = -1e300; // played − wall time, the most of any block
-        for (const auto& point : lines) reach = std::max(reach, point.played_ms - ms(point.at - lines.front().at));
-        for (const auto& point : lines)
-            from_line.push_back(point.position_ms - (ms(point.at - lines.front().at) + reach));
+        for (const auto& block : trace.located)
+            if (block.position > std::chrono::nanoseconds{0})
+                reach = std::max(reach, block.played_ms - ms(block.at - origin));
+        for (const auto& block : trace.located)
+            if (block.position > std::chrono::nanoseconds{0})
+                from_line.push_back(ms(block.position) - (ms(block.at - origin) + reach));
     }
     const Stats line = stats_of(from_line);
     fmt::print("offset position − the sink's line: median {:+.2f} ms, lowest {:+.2f} ms, highest {:+.2f} ms\n",

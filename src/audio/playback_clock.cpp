@@ -47,7 +47,7 @@ nanoseconds PlaybackClock::extrapolate(Clock::time_point t) const noexcept {
 void PlaybackClock::follow(nanoseconds heard, Clock::time_point at) noexcept {
     const auto since_start = at - started_at_;
     const auto deviation = heard - since_start - line_;
-    if (deviation > jump_threshold || deviation < -jump_threshold) {
+    if (std::chrono::abs(deviation) > jump_threshold) {
         line_ += deviation;
         settled_from_ = at;
     } else {
@@ -57,7 +57,7 @@ void PlaybackClock::follow(nanoseconds heard, Clock::time_point at) noexcept {
         const auto room = nanoseconds{std::llround(static_cast<double>(since_last.count()) * rate)};
         line_ += std::clamp(deviation, -room, room);
         // Settling lasts until the line has kept close to the reports for a while.
-        if (settling && (deviation > settled_within || deviation < -settled_within)) settled_from_ = at;
+        if (settling && std::chrono::abs(deviation) > settled_within) settled_from_ = at;
     }
     followed_at_ = std::max(followed_at_, at);
 }
@@ -69,7 +69,7 @@ void PlaybackClock::report(nanoseconds heard, Clock::time_point at) noexcept {
         // Where the sound would have been at the candidate's instant, had it
         // run on steadily since.
         const auto agreed = heard - (at - candidate_at_) - candidate_;
-        const bool agrees = candidate_ >= nanoseconds{0} && agreed <= start_agreement && agreed >= -start_agreement;
+        const bool agrees = candidate_ >= nanoseconds{0} && std::chrono::abs(agreed) <= start_agreement;
         if (!agrees) {
             candidate_ = heard;
             candidate_at_ = at;

@@ -56,7 +56,7 @@ private:
     // The line: the sound had reached `line_ + (t - started_at_)` at time t.
     Clock::time_point started_at_{};
     std::chrono::nanoseconds line_{0};
-    Clock::time_point settled_from_{}; // the start or the latest jump of the line
+    Clock::time_point settled_from_{}; // since then the line has kept close to the reports
     Clock::time_point followed_at_{};  // the latest report the line has followed
     // The position runs from `anchor_` at `anchor_at_` with `speed_`.
     std::chrono::nanoseconds anchor_{0};
