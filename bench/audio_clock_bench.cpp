@@ -7,15 +7,23 @@
 //    captures what the sink took from the stream. Whenever a block of it
 //    arrives, the position is read and the last 1024 recorded frames are
 //    located in the decoded track (bit for bit: the sink passes 48 kHz 16-bit
-//    audio unchanged), which gives the track time consumed by then. A block
-//    reaches the recorder a little after the sink took it, so each figure
-//    leans towards the position being ahead.
+//    audio unchanged), which gives the track time consumed by then. The sink
+//    mixes a block ahead of the time it counts as played, as long as the
+//    lowest latency any of its clients asks for: the recorder asks for 1 ms
+//    (--recorder-latency-ms=N), so that the figure leans by under a
+//    millisecond towards the position being behind. Blocks also reach the
+//    recorder late at times, which the second offset figure leaves out.
 // Run inside the virtual desktop: scripts/vdesk -- build/release/bench/audio_clock_bench
 // (--play-seconds=N changes the 15 s of playback). Then the clock's own costs
 // are measured as ordinary benchmarks. The jitter and offset figures also go
-// into the context of the JSON output (--benchmark_out).
+// into the context of the JSON output (--benchmark_out). --trace=FILE keeps
+// the raw material as text lines, for trying other filters on the same run:
+// "R <at ns> <frames written> <delay frames> <started 0/1>" per delay report,
+// "F <at ns> <position ns>" per frame, "A <at ns> <played ms> <position ns>"
+// per located block of the recording.
 #include "audio/audio.hpp"
 #include "audio/converter.hpp"
+#include "audio/pcm_device_alsa.hpp"
 #include "audio/playback_clock.hpp"
 #include "main/assets.hpp"
 
@@ -31,6 +39,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -65,16 +74,21 @@ public:
         std::optional<std::chrono::nanoseconds> position;
     };
 
-    bool start() {
+    // Room for `expected` of recording is taken up front, so that growing the
+    // storage does not hold up the reader while it runs.
+    bool start(int latency_ms, std::chrono::seconds expected) {
+        samples_.reserve(static_cast<std::size_t>(expected.count() + 10) * kRate * kChannels);
+        arrivals_.reserve(static_cast<std::size_t>(expected.count() + 10) * 2000);
         int fds[2];
         if (pipe(fds) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args{"parec",          "--device=orvel.monitor", "--latency-msec=5",
-                                      "--format=s16le", "--rate=48000",           "--channels=2",
-                                      "--raw"};
+        std::vector<std::string> args{
+            "parec",          "--device=orvel.monitor", fmt::format("--latency-msec={}", latency_ms),
+            "--format=s16le", "--rate=48000",           "--channels=2",
+            "--raw"};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -132,16 +146,18 @@ private:
             const ssize_t got = read(fd_, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return;
+            // The instant and the position first, together: the copying below
+            // takes milliseconds when the recording's storage grows.
+            const std::scoped_lock lock(mutex_);
             const auto at = Clock::now();
+            std::optional<std::chrono::nanoseconds> position;
+            if (player_ != nullptr) position = player_->position();
             carry.insert(carry.end(), buffer, buffer + got);
             const std::size_t whole = carry.size() / (2 * kChannels) * (2 * kChannels);
-            const std::scoped_lock lock(mutex_);
             const std::size_t old = samples_.size();
             samples_.resize(old + whole / 2);
             std::memcpy(samples_.data() + old, carry.data(), whole);
             carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(whole));
-            std::optional<std::chrono::nanoseconds> position;
-            if (player_ != nullptr) position = player_->position();
             arrivals_.push_back({at, samples_.size() / kChannels, position});
         }
     }
@@ -223,6 +239,75 @@ std::optional<Match> find_block(std::span<const std::int16_t> block, const std::
     return best;
 }
 
+// Passes everything to the real device and keeps each delay report with the
+// frames written by then. Room for an hour of reports is reserved up front.
+class TracingDevice final : public orvel::audio::PcmDevice {
+public:
+    struct Report {
+        Clock::time_point at;
+        std::int64_t written;
+        std::int64_t delay;
+        bool started;
+    };
+
+    explicit TracingDevice(std::unique_ptr<orvel::audio::PcmDevice> inner, std::vector<Report>& reports)
+        : inner_(std::move(inner)), reports_(reports) {
+        reports_.reserve(3600 * 400);
+    }
+    [[nodiscard]] orvel::audio::PcmFormat format() const noexcept override { return inner_->format(); }
+    std::expected<std::size_t, orvel::audio::PcmFailure> wait_writable(std::chrono::milliseconds timeout) override {
+        return inner_->wait_writable(timeout);
+    }
+    std::expected<std::size_t, orvel::audio::PcmFailure> write(std::span<const float> interleaved) override {
+        auto written = inner_->write(interleaved);
+        if (written) written_ += static_cast<std::int64_t>(*written);
+        return written;
+    }
+    std::expected<orvel::audio::PcmTiming, orvel::audio::PcmFailure> timing() override {
+        auto timing = inner_->timing();
+        if (timing && reports_.size() < reports_.capacity())
+            reports_.push_back({timing->measured_at, written_, timing->delay_frames, timing->started});
+        return timing;
+    }
+    orvel::audio::PcmRecovery recover(orvel::audio::PcmFailure failure) override { return inner_->recover(failure); }
+    void drop() noexcept override { inner_->drop(); }
+    [[nodiscard]] std::string_view describe(orvel::audio::PcmFailure failure) const noexcept override {
+        return inner_->describe(failure);
+    }
+
+private:
+    std::unique_ptr<orvel::audio::PcmDevice> inner_;
+    std::vector<Report>& reports_;
+    std::int64_t written_ = 0;
+};
+
+struct Trace {
+    std::vector<TracingDevice::Report> reports;
+    std::vector<std::pair<Clock::time_point, std::chrono::nanoseconds>> frames;
+    struct Located {
+        Clock::time_point at;
+        double played_ms;
+        std::chrono::nanoseconds position;
+    };
+    std::vector<Located> located;
+
+    void write(const std::string& path) const {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (file == nullptr) {
+            fmt::print(stderr, "cannot write {}\n", path);
+            return;
+        }
+        const auto ns = [](Clock::time_point t) { return static_cast<long long>(t.time_since_epoch().count()); };
+        for (const auto& r : reports)
+            fmt::print(file, "R {} {} {} {}\n", ns(r.at), r.written, r.delay, r.started ? 1 : 0);
+        for (const auto& [at, position] : frames)
+            fmt::print(file, "F {} {}\n", ns(at), static_cast<long long>(position.count()));
+        for (const auto& l : located)
+            fmt::print(file, "A {} {:.4f} {}\n", ns(l.at), l.played_ms, static_cast<long long>(l.position.count()));
+        std::fclose(file);
+    }
+};
+
 struct Stats {
     double rms = 0, worst = 0, mean = 0, low = 0, high = 0, median = 0, p99 = 0; // p99 of magnitudes
 };
@@ -256,8 +341,13 @@ struct Sampled {
 };
 
 // Plays the track and reads the position once per 60 Hz frame, as the demo does.
-std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::seconds play_for) {
-    auto output = AudioOutput::open_default();
+std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::seconds play_for, Trace& trace) {
+    auto device = orvel::audio::open_alsa_device("default");
+    if (!device) {
+        fmt::print(stderr, "{}\n", device.error().text());
+        return std::nullopt;
+    }
+    auto output = AudioOutput::open_with(std::make_unique<TracingDevice>(std::move(*device), trace.reports));
     if (!output) {
         fmt::print(stderr, "{}\n", output.error().text());
         return std::nullopt;
@@ -281,6 +371,7 @@ std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::s
         std::this_thread::sleep_until(started + frame * kFrame);
         const auto wall = Clock::now();
         const auto position = player->position();
+        trace.frames.emplace_back(wall, position);
         // Only frames where the music was already moving in the previous one.
         if (previous_position > std::chrono::nanoseconds{0}) {
             sampled.steps.push_back(ms(position - previous_position) - ms(wall - previous_wall));
@@ -298,7 +389,8 @@ std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::s
 // tells how far into the track the sink had played by then, also across any
 // glitch the server may have had. A glitch shows as the recording and the
 // track running apart (a gap of silence or a skip); returns when they happened.
-std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, std::chrono::seconds played_for) {
+std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, std::chrono::seconds played_for,
+                                             Trace& trace) {
     const auto track = decode_start(played_for + std::chrono::seconds{2});
     constexpr std::size_t kBlock = 1024;
     std::vector<double> offsets;
@@ -307,6 +399,7 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
     std::size_t previous_recorded = 0;
     std::vector<Clock::time_point> glitches;
     double glitch_ms = 0;
+    std::size_t before_start = 0;
     for (const auto& arrival : recorder.arrivals()) {
         if (!arrival.position || arrival.frames < kBlock) continue;
         const auto block =
@@ -333,29 +426,67 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
         previous_end = match->frame + kBlock;
         previous_recorded = arrival.frames;
         const double played_ms = 1e3 * static_cast<double>(match->frame + kBlock) / kRate;
+        trace.located.push_back({arrival.at, played_ms, *arrival.position});
+        // The clock has not started yet: its wait at the start is reported apart.
+        if (*arrival.position == std::chrono::nanoseconds{0}) {
+            ++before_start;
+            continue;
+        }
         offsets.push_back(ms(*arrival.position) - played_ms);
     }
     const Stats offset = stats_of(offsets);
-    fmt::print("recording: {} blocks located in the track bit for bit, {} left out\n", offsets.size(), inexact);
+    fmt::print("recording: {} blocks located in the track bit for bit, {} left out, {} before the clock started\n",
+               offsets.size(), inexact, before_start);
     fmt::print("offset position − played by the sink: median {:+.2f} ms, lowest {:+.2f} ms, highest {:+.2f} ms\n",
                offset.median, offset.low, offset.high);
+    // The recorder hands blocks over late at times (a busy recorder, a busy
+    // reader), never early, and the null sink runs on this machine's clock: the
+    // sink's progress is the line of slope one that no block lies above. Each
+    // position is compared with that line at its instant, which leaves the
+    // recorder's own lateness out.
+    std::vector<double> from_line;
+    if (!trace.located.empty()) {
+        const auto origin = trace.located.front().at;
+        double reach = -1e300; // played − wall time, the most of any block
+        for (const auto& block : trace.located)
+            if (block.position > std::chrono::nanoseconds{0})
+                reach = std::max(reach, block.played_ms - ms(block.at - origin));
+        for (const auto& block : trace.located)
+            if (block.position > std::chrono::nanoseconds{0})
+                from_line.push_back(ms(block.position) - (ms(block.at - origin) + reach));
+    }
+    const Stats line = stats_of(from_line);
+    fmt::print("offset position − the sink's line: median {:+.2f} ms, lowest {:+.2f} ms, highest {:+.2f} ms\n",
+               line.median, line.low, line.high);
     if (!offsets.empty()) {
         benchmark::AddCustomContext("offset_median_ms", fmt::format("{:.3f}", offset.median));
         benchmark::AddCustomContext("offset_low_ms", fmt::format("{:.3f}", offset.low));
         benchmark::AddCustomContext("offset_high_ms", fmt::format("{:.3f}", offset.high));
+        benchmark::AddCustomContext("line_offset_median_ms", fmt::format("{:.3f}", line.median));
+        benchmark::AddCustomContext("line_offset_low_ms", fmt::format("{:.3f}", line.low));
+        benchmark::AddCustomContext("line_offset_high_ms", fmt::format("{:.3f}", line.high));
     }
     fmt::print("the server's own glitches (gaps or skips in the recorded track): {}, {:.1f} ms in all\n",
                glitches.size(), glitch_ms);
     return glitches;
 }
 
-int measure_playback(std::chrono::seconds play_for) {
+int measure_playback(std::chrono::seconds play_for, int recorder_latency_ms, const std::string& trace_path) {
+    Trace trace;
     MonitorRecorder recorder;
-    const bool recording = recorder.start() && recorder.wait_for_data(3000ms);
+    const bool recording = recorder.start(recorder_latency_ms, play_for) && recorder.wait_for_data(3000ms);
     if (!recording) fmt::print("recorder: parec on orvel.monitor gave no data; offset not measured\n");
-    const auto sampled = play_and_sample(recorder, play_for);
+    const auto sampled = play_and_sample(recorder, play_for, trace);
     recorder.stop();
     if (!sampled) return 1;
+    // Written however the run ends below.
+    struct WriteTrace {
+        const Trace& trace;
+        const std::string& path;
+        ~WriteTrace() {
+            if (!path.empty()) trace.write(path);
+        }
+    } write_trace{trace, trace_path};
 
     const Stats jitter = stats_of(sampled->steps);
     fmt::print("jitter of (Δposition − Δwall) over {} frames: RMS {:.4f} ms, 99th percentile {:.4f} ms, "
@@ -368,7 +499,7 @@ int measure_playback(std::chrono::seconds play_for) {
     fmt::print("wall time since play() minus position: median {:.2f} ms (from {:.2f} to {:.2f} ms)\n", lag.median,
                lag.low, lag.high);
     if (!recording) return 0;
-    const auto glitches = report_offset(recorder, play_for);
+    const auto glitches = report_offset(recorder, play_for, trace);
     if (glitches.empty()) return 0;
     // The position follows the sound through a glitch, so its steps jump
     // there too; apart from them the figures show the clock itself.
@@ -390,8 +521,9 @@ void BM_PlaybackClockRead(benchmark::State& state) {
     orvel::audio::PlaybackClock clock({std::chrono::seconds{107}, 20ms});
     std::mutex mutex;
     auto at = Clock::now();
+    const auto window = orvel::audio::PlaybackClock::start_window;
     clock.report(1ms, at);
-    clock.report(2ms, at + 1ms);
+    clock.report(1ms + window, at + window);
     for (auto _ : state) {
         const std::scoped_lock lock(mutex);
         benchmark::DoNotOptimize(clock.position(Clock::now()));
@@ -426,10 +558,14 @@ BENCHMARK(BM_ConvertStep)->Arg(48000)->Arg(44100);
 
 int main(int argc, char** argv) {
     std::chrono::seconds play_for{15};
+    std::string trace_path;
+    int recorder_latency_ms = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--play-seconds=", 15) == 0) play_for = std::chrono::seconds{std::atoi(argv[i] + 15)};
+        if (std::strncmp(argv[i], "--trace=", 8) == 0) trace_path = argv[i] + 8;
+        if (std::strncmp(argv[i], "--recorder-latency-ms=", 22) == 0) recorder_latency_ms = std::atoi(argv[i] + 22);
     }
-    const int status = measure_playback(play_for);
+    const int status = measure_playback(play_for, recorder_latency_ms, trace_path);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -110,6 +110,10 @@ def audio_rows(doc):
         rows.append(("Music clock offset", f"{float(context['offset_median_ms']):+.2f} ms",
                      f"position - played by the sink, from {float(context['offset_low_ms']):+.2f} "
                      f"to {float(context['offset_high_ms']):+.2f} ms"))
+        if "line_offset_median_ms" in context:
+            rows.append(("Music clock offset from the sink's line", f"{float(context['line_offset_median_ms']):+.2f} ms",
+                         f"the recorder's late blocks left out, from {float(context['line_offset_low_ms']):+.2f} "
+                         f"to {float(context['line_offset_high_ms']):+.2f} ms"))
     else:
         rows.append(("Music clock offset", "not measured", "the sink's monitor gave no recording"))
     return rows

@@ -107,6 +107,8 @@ private:
             return now - *timing_failing_since_ < timing_patience || recover(failure);
         }
         timing_failing_since_.reset();
+        // Still filling: what was heard is what had been before.
+        if (!timing->started) return true;
         heard_ = std::max<std::int64_t>(0, written_ - timing->delay_frames);
         mixer_.report(heard_, timing->measured_at);
         return true;

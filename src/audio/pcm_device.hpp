@@ -24,6 +24,10 @@ struct PcmFormat {
 struct PcmTiming {
     std::int64_t delay_frames = 0; // written but not yet heard
     std::chrono::steady_clock::time_point measured_at;
+    // Whether the device had started playing. Until it starts nothing written
+    // has been heard, whatever the delay says: a sound server's plugin reports
+    // no delay at all while the device fills.
+    bool started = true;
 };
 
 // A negative errno-style code, as ALSA reports them.

@@ -170,7 +170,10 @@ public:
         snd_pcm_sframes_t delay = 0;
         if (const int result = snd_pcm_delay(pcm_.get(), &delay); result < 0)
             return std::unexpected(PcmFailure{result});
-        return PcmTiming{static_cast<std::int64_t>(delay), std::chrono::steady_clock::now()};
+        const auto now = std::chrono::steady_clock::now();
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
+        const bool started = state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_DRAINING;
+        return PcmTiming{static_cast<std::int64_t>(delay), now, started};
     }
 
     PcmRecovery recover(PcmFailure failure) override {

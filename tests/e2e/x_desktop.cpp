@@ -10,8 +10,18 @@
 
 namespace orvel::testing {
 
+namespace {
+
+// A window listed by XQueryTree can be gone by the next request (a demo that
+// just ended): its BadWindow would reach Xlib's default handler, which ends
+// the whole test program. The calls that fail say so by their results.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
 XDesktop::XDesktop() : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) throw std::runtime_error("cannot open the X display");
+    XSetErrorHandler(ignore_x_error);
 }
 
 XDesktop::~XDesktop() { XCloseDisplay(display_); }

@@ -5,6 +5,7 @@
 #include "audio/output_status.hpp"
 #include "audio/pcm_device.hpp"
 #include "audio/pcm_device_alsa.hpp"
+#include "audio/playback_clock.hpp"
 #include "core/fatal.hpp"
 
 #include <gmock/gmock.h>
@@ -152,6 +153,14 @@ public:
         changed();
     }
 
+    // Until the device first plays, it reports no delay and that it has not
+    // started, as the sound server's plugin does while a stream fills.
+    void report_no_delay_before_playing() {
+        const std::scoped_lock lock(mutex_);
+        no_delay_before_playing_ = true;
+        changed();
+    }
+
     // From now on every call of `where` fails with `code`, as the calls on a
     // device whose sound server went away do; recovery fails too.
     void break_at(FakeCall where, int code) {
@@ -229,6 +238,7 @@ public:
             return std::unexpected(PcmFailure{-EIO});
         }
         reported_generation_ = generation_;
+        if (no_delay_before_playing_ && played_.empty()) return PcmTiming{0, now_, false};
         return PcmTiming{static_cast<std::int64_t>(queued_.size() / device_channels), now_};
     }
 
@@ -267,6 +277,7 @@ private:
     bool fail_next_write_ = false;
     bool fail_next_wait_ = false;
     int timing_failures_left_ = 0;
+    bool no_delay_before_playing_ = false;
     bool restart_on_recovery_ = false;
     std::optional<FakeCall> broken_;
     int broken_code_ = 0;
@@ -349,12 +360,28 @@ TEST_F(PlayerOnFakeDevice, PositionIsTheAudioHeardAndStopsAtTheEnd) {
         // Written: everything played plus a full device; heard: only the played.
         const auto heard = std::min(device_->heard(), nanoseconds{500ms});
         ASSERT_EQ(heard, std::min(nanoseconds{step * 10ms}, nanoseconds{500ms}));
+        // The clock starts once the device's reports have agreed for a while.
+        if (position() == 0ns) {
+            ASSERT_LE(heard, 10ms + PlaybackClock::start_window) << "not started after " << step * 10 << " ms";
+            continue;
+        }
         ASSERT_EQ(position(), heard) << "after " << step * 10 << " ms";
         const auto ahead = player_->position_at(device_->now() + 5ms);
         ASSERT_GE(ahead, heard);
         ASSERT_LE(ahead, std::min(heard + 5ms, nanoseconds{500ms}));
     }
     EXPECT_EQ(player_->position_at(device_->now() + 10s), 500ms) << "never past the end";
+}
+
+// Everything written while the device fills would count as heard if its
+// delay of zero were taken at its word.
+TEST_F(PlayerOnFakeDevice, HearsNothingWhileTheDeviceHasNotStarted) {
+    device_->report_no_delay_before_playing();
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
+    EXPECT_EQ(position(), 0ns);
+    EXPECT_EQ(player_->position_at(device_->now() + 1s), 0ns);
+    ASSERT_NO_FATAL_FAILURE(play_steps(20));
+    EXPECT_EQ(position(), device_->heard());
 }
 
 TEST_F(PlayerOnFakeDevice, StandsStillWhileTheDeviceStallsAndMovesWhenItResumes) {

@@ -44,6 +44,28 @@ struct Script {
         for (double at = from; at <= to; at += 10) report(std::max(0.0, at - latency_ms), at);
         return *this;
     }
+    // The same, with a latency that moves steadily from one value to another,
+    // as a sound server's wandering estimate of its delay does.
+    Script& wandering(double from, double to, double latency_from, double latency_to) {
+        for (double at = from; at <= to; at += 10) {
+            const double latency = latency_from + (latency_to - latency_from) * (at - from) / (to - from);
+            report(std::max(0.0, at - latency), at);
+        }
+        return *this;
+    }
+    // Reports in bursts, eight a few microseconds apart every 50 ms, as an
+    // output thread filling a device period by period sends them, with the
+    // latency wandering as above and a tenth of a millisecond of noise.
+    Script& bursts(double from, double to, double latency_from, double latency_to) {
+        for (double at = from; at <= to; at += 50) {
+            const double latency = latency_from + (latency_to - latency_from) * (at - from) / (to - from);
+            for (int i = 0; i < 8; ++i) {
+                const double noise = i % 2 == 0 ? 0.05 : -0.05;
+                report(std::max(0.0, at + 0.003 * i - latency + noise), at + 0.003 * i);
+            }
+        }
+        return *this;
+    }
     Script& expect(double at, double lo, double hi) {
         steps.push_back({Step::Kind::Expect, at, lo, hi});
         return *this;
@@ -67,8 +89,9 @@ std::vector<ClockCase> clock_cases() {
     std::vector<ClockCase> cases;
     cases.push_back(
         {"zero_until_audio_is_heard", Script().expect(0, 0).report(0, 5).report(0, 40).expect(100, 0).hold(500)});
-    cases.push_back({"follows_audio_heard_behind_the_writes",
-                     Script().playing(0, 1000, 60).expect(1000, 940).expect(1005, 945).expect(1009, 949)});
+    cases.push_back(
+        {"follows_audio_heard_behind_the_writes",
+         Script().playing(0, 1000, 60).expect(150, 0).expect(170, 110).expect(1000, 940).expect(1009, 949)});
     cases.push_back({"runs_at_most_the_lead_past_the_last_report",
                      Script().playing(0, 500, 60).expect(505, 445).expect(600, 460).hold(5000)});
     cases.push_back({"stands_still_on_a_stalled_device", Script()
@@ -100,11 +123,39 @@ std::vector<ClockCase> clock_cases() {
                                                             .expect(510, 500, 511)
                                                             .playing(520, 800, 0)
                                                             .expect(800, 799, 801)});
-    // A latency that grows by 2 ms is absorbed over a few hundred ms instead of
-    // one step: after 10 ms the position has moved at most 5 % off the clock.
+    // A lasting change of 2 ms is followed at a quarter of a millisecond per
+    // second: small changes of the reports are not taken at their word. The
+    // frame steps meanwhile stay within 5 % of the wall clock.
     cases.push_back(
-        {"steers_small_errors_gently",
-         Script().playing(0, 500, 0).playing(510, 2000, 2).expect(510, 509.4, 510.1).expect(2000, 1997.9, 1998.1)});
+        {"absorbs_a_small_change_slowly",
+         Script().playing(0, 500, 0).playing(510, 2000, 2).expect(510, 509.4, 510.1).expect(2000, 1999.55, 1999.72)});
+    // The sound runs 5 ms behind the writes throughout, while the reports
+    // stray 18 ms further over two seconds and take four to come back.
+    cases.push_back({"sees_through_a_wandering_estimate", Script()
+                                                              .playing(0, 1000, 5)
+                                                              .wandering(1010, 3000, 5, 23)
+                                                              .wandering(3010, 7000, 23, 5)
+                                                              .playing(7010, 8000, 5)
+                                                              .expect(3000, 2994.4, 2995.01)
+                                                              .expect(5000, 4993.5, 4995.01)
+                                                              .expect(8000, 7993.5, 7995.01)});
+    // The same straying, from just after the start, with reports in bursts.
+    cases.push_back({"sees_through_a_wandering_estimate_from_the_start",
+                     Script().bursts(0, 300, 5, 5).bursts(350, 4000, 5, 15).expect(4000, 3994.0, 3995.01)});
+    // The first estimates after a start run 25 ms ahead of the sound, then
+    // come down to it: the clock starts once they have agreed for 100 ms.
+    cases.push_back({"starts_once_the_first_estimates_have_settled", Script()
+                                                                         .report(25, 0)
+                                                                         .report(35, 10)
+                                                                         .report(45, 20)
+                                                                         .wandering(30, 50, 5, 0)
+                                                                         .playing(60, 1000, 0)
+                                                                         .expect(145, 0)
+                                                                         .expect(150, 150)
+                                                                         .expect(1000, 1000)});
+    // A device that says it plays but does not: nothing starts.
+    cases.push_back({"does_not_start_on_a_device_that_does_not_play",
+                     Script().report(50, 0).report(50, 100).report(50, 200).expect(300, 0).hold(1000)});
     return cases;
 }
 
@@ -176,6 +227,45 @@ TEST(PlaybackClock, SmoothsNoisyReports) {
     }
     EXPECT_LT(worst_step_error, 16.7 * 0.05);
     EXPECT_LT(worst_offset, 2.0);
+}
+
+// The output thread measures, then may wait before its report lands: a read of
+// the position at a later instant can come between. The late report must not
+// carry the position forward by the wait.
+TEST(PlaybackClock, ALateReportDoesNotPushThePositionAhead) {
+    PlaybackClock clock({track_length, max_lead});
+    for (double at = 100; at <= 1000; at += 10) clock.report(nanoseconds{std::llround(at * 1e6)}, at_ms(at));
+    EXPECT_EQ(to_ms(clock.position(at_ms(1013))), 1013);
+    clock.report(1008ms, at_ms(1008));
+    EXPECT_NEAR(to_ms(clock.position(at_ms(1014))), 1014, 0.01);
+    clock.report(1020ms, at_ms(1020));
+    EXPECT_NEAR(to_ms(clock.position(at_ms(1030))), 1030, 0.01);
+}
+
+// A track shorter than the start's wait still runs to its end.
+TEST(PlaybackClock, StartsOnAShortTrackWhenAllOfItIsHeard) {
+    PlaybackClock clock({30ms, max_lead});
+    clock.report(10ms, at_ms(10));
+    EXPECT_EQ(clock.position(at_ms(10)), 0ns);
+    clock.report(30ms, at_ms(30));
+    EXPECT_EQ(clock.position(at_ms(30)), 30ms);
+    EXPECT_EQ(clock.position(at_ms(500)), 30ms);
+}
+
+// A sound card whose crystal runs 200 ppm fast or slow against ours is
+// followed: over a minute its sound drifts 12 ms from the wall clock, and the
+// position stays on it.
+TEST(PlaybackClock, FollowsADeviceClockThatDrifts) {
+    for (const double ppm : {200.0, -200.0}) {
+        PlaybackClock clock({100s, max_lead});
+        double worst = 0;
+        for (double at = 0; at <= 60'000; at += 5) {
+            const double sound = at * (1 + ppm * 1e-6) - 20;
+            clock.report(nanoseconds{std::llround(std::max(0.0, sound) * 1e6)}, at_ms(at));
+            if (at >= 1000) worst = std::max(worst, std::abs(to_ms(clock.position(at_ms(at))) - sound));
+        }
+        EXPECT_LT(worst, 0.1) << ppm << " ppm";
+    }
 }
 
 } // namespace
