@@ -8,7 +8,12 @@
 //
 //   render_gl_fps [WIDTH HEIGHT [FRAMES]]     (default 1920 1080 120)
 //   render_gl_fps WIDTH HEIGHT --run FPS      0 to 105 s at FPS frames/s of music
+//
+// With --keep-freed first, the process keeps its freed heap memory as
+// orvel-capture does: a software rasterizer frees and re-faults megabytes
+// every frame, and set beside a capture the two must pay the same for it.
 
+#include "capture/heap_policy.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
@@ -99,6 +104,12 @@ std::pair<std::int64_t, double> measure_run(orvel::main::Demo& demo, orvel::main
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--keep-freed") {
+        orvel::capture::keep_freed_memory();
+        --argc;
+        ++argv;
+        fmt::print("freed heap memory kept, as in orvel-capture\n");
+    }
     const std::uint32_t width = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 1920;
     const std::uint32_t height = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 1080;
     const bool whole_run = argc > 4 && std::string_view(argv[3]) == "--run";

@@ -6,6 +6,7 @@ start-up lines.
     python3 scripts/bench_table.py DIR
 """
 import json
+import os
 import re
 import statistics
 import sys
@@ -188,11 +189,16 @@ def capture_rows(directory):
     rows = [("Capture peak memory, 1080p", mb(doc["tree_peak_kb"]),
              f"largest process (/usr/bin/time's figure); the capture {mb(doc['capture_peak_kb'])}, "
              f"the encoder {mb(doc['encoder_peak_kb'])}")]
-    try:
-        text = (directory / "render_gl_fps.txt").read_text()
-    except OSError:
-        text = ""
-    drawn = re.search(r"ring section .*: ([\d.]+) frames/s", text)
+    def ring_rate(name):
+        try:
+            text = (directory / name).read_text()
+        except OSError:
+            return None
+        drawn = re.search(r"ring section .*: ([\d.]+) frames/s", text)
+        return float(drawn.group(1)) if drawn else None
+
+    drawn = ring_rate("render_gl_fps.txt")
+    default_heap = ring_rate("render_gl_fps_default_heap.txt")
     rate = 120 / doc["seconds"]
     try:
         progress = (directory / "capture_progress.txt").read_text()
@@ -200,10 +206,15 @@ def capture_rows(directory):
         progress = ""
     own = re.search(r"frames in [\d:]+ \(([\d.]+) frames/s\)", progress)
     own_note = f" ({float(own.group(1)):.1f} once drawing began)" if own else ""
+    default_note = f"; {default_heap:.1f} with glibc's default heap" if default_heap else ""
+    encoder_cpu = doc.get("encoder_cpu_seconds")
+    encoder_note = (f"; the encoder used at least {encoder_cpu / 120 * 1000:.0f} ms of processor time a frame "
+                    f"on {os.cpu_count()} cores" if encoder_cpu else "")
     if drawn:
-        rows.append(("Capture rate / drawing alone", f"{rate / float(drawn.group(1)):.2f}x",
+        rows.append(("Capture rate / drawing alone", f"{rate / drawn:.2f}x",
                      f"{rate:.1f} frames/s for 2 s of the rings at 1080p, start-up included{own_note}; "
-                     f"render_gl_fps {float(drawn.group(1)):.1f} frames/s just before"))
+                     f"render_gl_fps {drawn:.1f} frames/s just before, freed memory kept as the capture "
+                     f"keeps it{default_note}{encoder_note}"))
     else:
         rows.append(("Capture rate / drawing alone", "not measured", "render_gl_fps gave no figure"))
     return rows

@@ -7,7 +7,7 @@
 
 namespace orvel::capture {
 
-// The encoder's command line (without the program name): raw RGBA frames of
+// The encoder's command line (without the program name): raw planar 4:2:0 frames of
 // `options`' size and rate on standard input, the music from `music` cut to
 // the captured span, H.264 and AAC into the MP4 file `out`.
 [[nodiscard]] std::vector<std::string> encoder_arguments(const CaptureOptions& options, const std::string& music,
