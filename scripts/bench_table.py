@@ -217,6 +217,15 @@ def capture_rows(directory):
                      f"keeps it{default_note}{encoder_note}"))
     else:
         rows.append(("Capture rate / drawing alone", "not measured", "render_gl_fps gave no figure"))
+    try:
+        unencoded = (directory / "capture_unencoded_progress.txt").read_text()
+    except OSError:
+        unencoded = ""
+    bare = re.search(r"frames in [\d:]+ \(([\d.]+) frames/s\)", unencoded)
+    if drawn and bare:
+        rows.append(("Capture without encoding / drawing alone", f"{float(bare.group(1)) / drawn:.2f}x",
+                     f"{float(bare.group(1)):.1f} frames/s once drawing began, the frames read back, converted "
+                     f"and piped to a reader that drops them"))
     return rows
 
 
