@@ -29,6 +29,19 @@ def load(path):
         return None
 
 
+def text_of(path):
+    try:
+        return path.read_text()
+    except OSError:
+        return ""
+
+
+def figure(path, pattern):
+    """The number the pattern's first group finds in the text at path, or None."""
+    found = re.search(pattern, text_of(path))
+    return float(found.group(1)) if found else None
+
+
 def runs(doc, aggregate=None):
     """The benchmark runs of a JSON document by run name: the iterations, or
     the named aggregate."""
@@ -164,10 +177,7 @@ def startup_rows(directory):
 # it in EXTRA_ROWS.
 def audio_thread_rows(directory):
     """The output thread's allocations once it plays, from audio_thread_alloc."""
-    try:
-        text = (directory / "audio_thread.txt").read_text()
-    except OSError:
-        text = ""
+    text = text_of(directory / "audio_thread.txt")
     started = re.search(r"once started:\s+(\d+) operator new, (\d+) malloc-family calls", text)
     split = re.search(r"client libraries: (\d+); elsewhere \(our code, the decoder\): (\d+)", text)
     played = re.search(r"(\d+) s of the track played, (\d+) underruns", text)
@@ -177,6 +187,9 @@ def audio_thread_rows(directory):
              f"in our code and the decoder over {played.group(1)} s of play after start; "
              f"{split.group(1)} malloc calls inside the sound server's client library; "
              f"{played.group(2)} underruns")]
+
+
+CAPTURED_FRAMES = 120  # 40 to 42 s at 60 frames/s, as scripts/bench captures them
 
 
 def capture_rows(directory):
@@ -189,27 +202,18 @@ def capture_rows(directory):
     rows = [("Capture peak memory, 1080p", mb(doc["tree_peak_kb"]),
              f"largest process (/usr/bin/time's figure); the capture {mb(doc['capture_peak_kb'])}, "
              f"the encoder {mb(doc['encoder_peak_kb'])}")]
-    def ring_rate(name):
-        try:
-            text = (directory / name).read_text()
-        except OSError:
-            return None
-        drawn = re.search(r"ring section .*: ([\d.]+) frames/s", text)
-        return float(drawn.group(1)) if drawn else None
-
-    drawn = ring_rate("render_gl_fps.txt")
-    default_heap = ring_rate("render_gl_fps_default_heap.txt")
-    rate = 120 / doc["seconds"]
-    try:
-        progress = (directory / "capture_progress.txt").read_text()
-    except OSError:
-        progress = ""
-    own = re.search(r"frames in [\d:]+ \(([\d.]+) frames/s\)", progress)
-    own_note = f" ({float(own.group(1)):.1f} once drawing began)" if own else ""
+    ring_section = r"ring section .*: ([\d.]+) frames/s"
+    once_drawing = r"frames in [\d:]+ \(([\d.]+) frames/s\)"  # the capture's last progress line
+    drawn = figure(directory / "render_gl_fps.txt", ring_section)
+    default_heap = figure(directory / "render_gl_fps_default_heap.txt", ring_section)
+    own = figure(directory / "capture_progress.txt", once_drawing)
+    bare = figure(directory / "capture_unencoded_progress.txt", once_drawing)
+    rate = CAPTURED_FRAMES / doc["seconds"]
+    own_note = f" ({own:.1f} once drawing began)" if own else ""
     default_note = f"; {default_heap:.1f} with glibc's default heap" if default_heap else ""
     encoder_cpu = doc.get("encoder_cpu_seconds")
-    encoder_note = (f"; the encoder used at least {encoder_cpu / 120 * 1000:.0f} ms of processor time a frame "
-                    f"on {os.cpu_count()} cores" if encoder_cpu else "")
+    encoder_note = (f"; the encoder used at least {encoder_cpu / CAPTURED_FRAMES * 1000:.0f} ms of processor time "
+                    f"a frame on {os.cpu_count()} cores" if encoder_cpu else "")
     if drawn:
         rows.append(("Capture rate / drawing alone", f"{rate / drawn:.2f}x",
                      f"{rate:.1f} frames/s for 2 s of the rings at 1080p, start-up included{own_note}; "
@@ -217,14 +221,9 @@ def capture_rows(directory):
                      f"keeps it{default_note}{encoder_note}"))
     else:
         rows.append(("Capture rate / drawing alone", "not measured", "render_gl_fps gave no figure"))
-    try:
-        unencoded = (directory / "capture_unencoded_progress.txt").read_text()
-    except OSError:
-        unencoded = ""
-    bare = re.search(r"frames in [\d:]+ \(([\d.]+) frames/s\)", unencoded)
     if drawn and bare:
-        rows.append(("Capture without encoding / drawing alone", f"{float(bare.group(1)) / drawn:.2f}x",
-                     f"{float(bare.group(1)):.1f} frames/s once drawing began, the frames read back, converted "
+        rows.append(("Capture without encoding / drawing alone", f"{bare / drawn:.2f}x",
+                     f"{bare:.1f} frames/s once drawing began, the frames read back, converted "
                      f"and piped to a reader that drops them"))
     return rows
 
