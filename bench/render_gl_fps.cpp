@@ -36,34 +36,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Music time and a monotonic clock stepping one frame at a time; the swap
-// waits for the GPU, so each pass is timed whole.
+// Music time stepping one frame at a time; the swap waits for the GPU, so
+// each pass is timed whole.
 class SteppedSources final : public orvel::main::FrameSources {
 public:
     SteppedSources(std::uint32_t width, std::uint32_t height, void (*finish)())
         : size_{width, height}, finish_(finish) {}
 
+    // Music time `t`, one sixtieth of a second after the frame before.
     void at(float t) noexcept {
-        music_ = std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9));
-        instant_ += std::chrono::nanoseconds(1'000'000'000 / 60);
+        time_ = {std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9)),
+                 std::chrono::nanoseconds(1'000'000'000 / 60)};
     }
-    // As the capture's clock: the monotonic clock reads the music time.
-    void at_music(std::chrono::nanoseconds music) noexcept {
-        music_ = music;
-        instant_ = Clock::time_point{} + music;
-    }
+    // As the capture steps: the delta is the step of the music time.
+    void at_music(std::chrono::nanoseconds music) noexcept { time_ = {music, music - time_.music}; }
     bool should_close() override { return false; }
     void poll_events() override {}
-    std::chrono::nanoseconds music_position() override { return music_; }
-    Clock::time_point now() override { return instant_; }
+    orvel::main::SourceTime read_time() override { return time_; }
     void swap_buffers() override { finish_(); }
     orvel::window::FramebufferSize framebuffer_size() override { return size_; }
 
 private:
     orvel::window::FramebufferSize size_;
     void (*finish_)();
-    std::chrono::nanoseconds music_{0};
-    Clock::time_point instant_{};
+    orvel::main::SourceTime time_;
 };
 
 // Draws `frames` frames from music time `t0` at 60 frames per second of
@@ -72,7 +68,6 @@ double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0
                std::uint32_t height, void (*finish)()) {
     const float dt = 1.0F / 60.0F;
     SteppedSources sources(width, height, finish);
-    clock.previous = Clock::time_point{};
     auto frame = [&](int n) {
         sources.at(t0 + static_cast<float>(n) * dt);
         (void)orvel::main::run_pass(sources, demo, clock);
@@ -91,7 +86,6 @@ std::pair<std::int64_t, double> measure_run(orvel::main::Demo& demo, orvel::main
                                             std::uint32_t width, std::uint32_t height, void (*finish)()) {
     const std::int64_t frames = std::llround(static_cast<double>(orvel::main::run_seconds) * fps);
     SteppedSources sources(width, height, finish);
-    clock.previous = Clock::time_point{};
     const auto start = Clock::now();
     for (std::int64_t k = 0; k < frames; ++k) {
         sources.at_music(std::chrono::nanoseconds(std::llround(static_cast<double>(k) * 1e9 / fps)));
@@ -134,11 +128,9 @@ int main(int argc, char** argv) {
     const auto finish = reinterpret_cast<void (*)()>(orvel::window::glfw().get_proc_address("glFinish"));
 
     {
-        namespace assets = orvel::main::assets;
         orvel::main::SeededBits random(1);
         auto demo = orvel::main::Demo::create(
-            {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, width, height,
-            [](std::string_view) {}, random);
+            orvel::main::embedded_assets(), width, height, [](std::string_view) {}, random);
         orvel::main::FrameClock clock;
         if (whole_run) {
             const auto [drawn, seconds] = measure_run(demo, clock, run_fps, width, height, finish);

@@ -17,11 +17,6 @@
 
 namespace orvel::testing {
 
-inline main::DemoAssets embedded_assets() {
-    namespace assets = main::assets;
-    return {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()};
-}
-
 // A fake driver that compiles and links whatever it is given and reports the
 // uniforms a test asks for; the model's stores are sized for the embedded
 // flamingo (720 vertices of 48 bytes, 1080 16-bit indices).
@@ -40,7 +35,7 @@ struct FakeDriver {
 
     main::Demo create(std::uint32_t width = 1920, std::uint32_t height = 1080) {
         return main::Demo::create(
-            embedded_assets(), width, height,
+            main::embedded_assets(), width, height,
             [this](std::string_view text) {
                 printed += text;
                 if (fake.records()) fake.calls.push_back("print");
