@@ -25,7 +25,7 @@ const Renderable& renderable_of(const scene::Node& node) {
 
 // Grouped by material first, then by mesh; identities compare as addresses,
 // which stay fixed while the objects live.
-auto sort_key(const Renderable& renderable) noexcept {
+auto sort_key(const Renderable& renderable) {
     const mesh::MeshEntry& mesh = renderable.mesh();
     return std::make_tuple(reinterpret_cast<std::uintptr_t>(renderable.material().get()),
                            reinterpret_cast<std::uintptr_t>(mesh.vertex_array.get()), mesh.base_vertex,

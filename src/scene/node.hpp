@@ -28,8 +28,10 @@ public:
 
     // Builder step: the node draws `renderable` from now on, and whatever it
     // drew before is released. Sets no flag: a renderable changes neither the
-    // world matrix nor the instances.
+    // world matrix nor the instances. A moved-from renderable is a fatal stop
+    // here, where it is handed over, rather than in the renderer.
     [[nodiscard]] Node with_renderable(renderer::Renderable renderable) && {
+        (void)renderable.material();
         renderable_.emplace(std::move(renderable));
         return std::move(*this);
     }

@@ -106,6 +106,15 @@ TEST(Material, SetTextureAcceptsOnlyMatchingSamplers) {
     }
 }
 
+TEST(MaterialDeathTest, AMovedFromMaterialStopsAtSetTexture) {
+    FakeGl fake;
+    Material material(demo_like_program(fake));
+    const Material taken = std::move(material);
+    auto texture = std::make_shared<const StubTexture>(TextureTarget::Texture2D, 1);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is the point
+    ORVEL_EXPECT_FATAL((void)material.set_texture("u_Albedo", texture), "material used after it was moved from");
+}
+
 TEST(Material, TwoDimensionalTexturesFeedExactlyFourSamplerTypes) {
     std::vector<std::string> accepted;
     for (std::size_t i = 0; i < orvel::shader::uniform_type_count; ++i) {
