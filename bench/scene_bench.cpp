@@ -121,7 +121,7 @@ BENCHMARK(BM_SceneUpdate)
 orvel::renderer::Renderable fake_renderable() {
     auto program = std::make_shared<const orvel::shader::LinkedProgram>(
         orvel::shader::LinkedProgram::create(orvel::shader::Program(100)));
-    return {orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(7), 0, 0, 1080},
+    return {orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(7, 2160), 0, 0, 1080},
             std::make_shared<const orvel::shader::Material>(program)};
 }
 

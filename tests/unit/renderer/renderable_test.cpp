@@ -34,14 +34,14 @@ protected:
     std::shared_ptr<const LinkedProgram> program =
         std::make_shared<const LinkedProgram>(LinkedProgram::create(Program(1)));
     std::shared_ptr<const Material> material = std::make_shared<const Material>(program);
-    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7);
+    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7, 2160);
     MeshEntry entry{vertex_array, 0, 0, 1080};
 };
 
 TEST_F(RenderableTest, EqualOnlyWhenBothObjectsAndTheRangeAreTheSame) {
     const Renderable base(entry, material);
     const auto same_program_material = std::make_shared<const Material>(program);
-    const auto other_vertex_array = std::make_shared<const VertexArrayObject>(8);
+    const auto other_vertex_array = std::make_shared<const VertexArrayObject>(8, 2160);
     const struct {
         const char* name;
         Renderable other;

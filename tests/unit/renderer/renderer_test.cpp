@@ -115,7 +115,8 @@ protected:
     std::vector<std::string> draws() const { return matching(fake.calls, "DrawElements"); }
 
     FakeGl fake;
-    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7);
+    std::shared_ptr<const VertexArrayObject> vertex_array =
+        std::make_shared<const VertexArrayObject>(7, 72); // 36 indices
     std::shared_ptr<const Material> material_a;
     std::shared_ptr<const Material> material_b;
     Scene scene{orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)};
