@@ -138,6 +138,38 @@ TEST(Material, ASecondTextureForTheSameSamplerReplacesTheFirst) {
     EXPECT_THAT(fake.calls, ::testing::Contains("release texture 1"));
 }
 
+// A refusal leaves the material as it was, also when it already feeds the
+// sampler: the texture accepted first stays, and the refused one is released.
+TEST(Material, ARefusalAfterAnAcceptedTextureKeepsTheFirst) {
+    const struct {
+        const char* uniform;
+        TextureTarget target;
+        TextureRefusal refusal;
+    } cases[] = {
+        {"u_albedo", TextureTarget::Texture2D, TextureRefusal::UnknownUniform},
+        {"u_View", TextureTarget::Texture2D, TextureRefusal::NotASampler},
+        {"u_Albedo", TextureTarget::CubeMap, TextureRefusal::WrongSamplerKind},
+    };
+    FakeGl fake;
+    const auto program = demo_like_program(fake);
+    for (const auto& c : cases) {
+        Material material(program);
+        const auto first = std::make_shared<const StubTexture>(TextureTarget::Texture2D, 1);
+        ASSERT_TRUE(material.set_texture("u_Albedo", first)) << c.uniform;
+        auto second = std::make_shared<const StubTexture>(c.target, 2);
+        const std::weak_ptr<const StubTexture> watch = second;
+
+        const auto result = material.set_texture(c.uniform, std::move(second));
+
+        ASSERT_FALSE(result.has_value()) << c.uniform;
+        EXPECT_EQ(result.error().reason, c.refusal) << c.uniform;
+        ASSERT_EQ(material.textures().size(), 1U) << c.uniform;
+        EXPECT_EQ(material.textures()[0].texture, first) << c.uniform;
+        EXPECT_EQ(material.textures()[0].unit, 0U) << c.uniform;
+        EXPECT_TRUE(watch.expired()) << c.uniform;
+    }
+}
+
 TEST(Material, TheLastMaterialToGoDeletesTheProgramThenReleasesItsTextures) {
     FakeGl fake;
     auto program = demo_like_program(fake);
