@@ -13,7 +13,7 @@
 // orvel-capture does: a software rasterizer frees and re-faults megabytes
 // every frame, and set beside a capture the two must pay the same for it.
 
-#include "capture/heap_policy.hpp"
+#include "core/heap_policy.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
@@ -105,7 +105,7 @@ std::pair<std::int64_t, double> measure_run(orvel::main::Demo& demo, orvel::main
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--keep-freed") {
-        orvel::capture::keep_freed_memory();
+        orvel::heap::keep_freed_memory();
         --argc;
         ++argv;
         fmt::print("freed heap memory kept, as in orvel-capture\n");
