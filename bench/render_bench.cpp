@@ -93,7 +93,7 @@ public:
 
 private:
     std::shared_ptr<const orvel::mesh::VertexArrayObject> vertex_array_ =
-        std::make_shared<const orvel::mesh::VertexArrayObject>(7);
+        std::make_shared<const orvel::mesh::VertexArrayObject>(7, 2160);
     std::vector<std::shared_ptr<const orvel::shader::Material>> materials_;
     std::optional<Renderer> renderer_;
 };

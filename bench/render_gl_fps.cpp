@@ -20,7 +20,7 @@
 // "to_seconds" of music for a whole run's sections); a whole run adds "run"
 // with its "fps" of music and the same three figures for all of it.
 
-#include "capture/heap_policy.hpp"
+#include "core/heap_policy.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         ++argv;
     }
     if (keep_freed) {
-        orvel::capture::keep_freed_memory();
+        orvel::heap::keep_freed_memory();
         fmt::print("freed heap memory kept, as in orvel-capture\n");
     }
     const std::uint32_t width = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 1920;

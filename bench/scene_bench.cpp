@@ -9,6 +9,8 @@
 #include "main/frame_loop.hpp"
 #include "main/timeline.hpp"
 #include "renderer/renderable.hpp"
+#include "scene/array.hpp"
+#include "scene/offset.hpp"
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "shader/program.hpp"
@@ -119,7 +121,7 @@ BENCHMARK(BM_SceneUpdate)
 orvel::renderer::Renderable fake_renderable() {
     auto program = std::make_shared<const orvel::shader::LinkedProgram>(
         orvel::shader::LinkedProgram::create(orvel::shader::Program(100)));
-    return {orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(7), 0, 0, 1080},
+    return {orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(7, 2160), 0, 0, 1080},
             std::make_shared<const orvel::shader::Material>(program)};
 }
 
@@ -159,6 +161,21 @@ private:
     TimelineStretch timeline_{scene, fake_renderable(), 40.0F, 60.0F};
 };
 
+// A stack holding copies of `stack`'s modifiers, in order: a node's own stack
+// is evaluated only by Scene::update, so a benchmark of the evaluation alone
+// runs on a copy.
+ModifierStack copy_of(const ModifierStack& stack) {
+    ModifierStack copy;
+    for (const orvel::scene::ModifierSlot& slot : stack.slots()) {
+        if (const auto* offset = dynamic_cast<const orvel::scene::Offset*>(slot.modifier.get())) {
+            (void)copy.push(*offset);
+        } else if (const auto* array = dynamic_cast<const orvel::scene::Array*>(slot.modifier.get())) {
+            (void)copy.push(*array);
+        }
+    }
+    return copy;
+}
+
 // The evaluation of one ring's modifier stack (offset, offset, array), as
 // Scene::update runs it every frame; the argument picks the ring by its
 // instance count.
@@ -172,7 +189,8 @@ void BM_RingEvaluate(benchmark::State& state) {
         state.SkipWithError("no ring of that many instances");
         return;
     }
-    ModifierStack& stack = show.scene.node_mut(ring->node).modifiers();
+    ModifierStack stack = copy_of(show.scene.node(ring->node).modifiers());
+    stack.evaluate(); // as warm as the ring's own stack
 
     std::uint64_t frame_allocations = 0;
     for (auto _ : state) {

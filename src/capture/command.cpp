@@ -1,7 +1,6 @@
 #include "capture/command.hpp"
 
 #include "capture/capture.hpp"
-#include "capture/heap_policy.hpp"
 #include "capture/options.hpp"
 
 #include <fmt/format.h>
@@ -14,7 +13,6 @@ namespace orvel::capture {
 int run_command(std::span<const std::string_view> arguments) {
     // A vanished encoder must show up as a failed write, not end the capture.
     std::signal(SIGPIPE, SIG_IGN);
-    keep_freed_memory();
 
     const auto options = parse_options(arguments);
     if (!options) {

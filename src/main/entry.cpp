@@ -1,6 +1,7 @@
 #include "main/entry.hpp"
 
 #include "core/fatal.hpp"
+#include "core/heap_policy.hpp"
 #include "core/interrupt.hpp"
 
 #include <fmt/format.h>
@@ -14,6 +15,8 @@ namespace orvel::main {
 
 int run_process(const std::function<int()>& body) {
     std::set_new_handler(out_of_memory_stop);
+    // Both programs draw every frame, on a software rasterizer too.
+    heap::keep_freed_memory();
     int status = EXIT_FAILURE;
     bool returned = false;
     {

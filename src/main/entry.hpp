@@ -11,8 +11,9 @@ namespace orvel::main {
 // in one line on standard error and status 1. Ctrl-C, SIGTERM and SIGHUP are
 // noted while `body` runs (it sees them as a close request); once it has
 // returned and released everything, the noted signal ends the process as it
-// would have. Returns the exit status. Both programs run inside it: the demo
-// and the capture.
+// would have. Freed heap memory stays with the process (see
+// core/heap_policy.hpp). Returns the exit status. Both programs run inside
+// it: the demo and the capture.
 int run_process(const std::function<int()>& body);
 
 // For a body without a status of its own (the demo's `play_demo`): 0 when

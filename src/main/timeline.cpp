@@ -99,7 +99,7 @@ void Timeline::first_half(scene::Scene& scene, const renderer::Renderable& rende
 void Timeline::run_beat(scene::Scene& scene, const renderer::Renderable& renderable, std::int32_t index,
                         FrameClock& clock) {
     if (index == row_index) {
-        scene::ModifierStack& stack = scene.node_mut(flamingo_).modifiers();
+        scene::NodeModifiers& stack = scene.node_mut(flamingo_).modifiers();
         (void)stack.push(scene::Offset(moved_to(-6.0F)));
         (void)stack.push(scene::Array(moved_to(2.0F), 7));
     }
@@ -123,7 +123,7 @@ void Timeline::spawn_rings(scene::Scene& scene, const renderer::Renderable& rend
         node.transform_mut().scale = Vec3(static_cast<float>(n) * 0.125F);
         const scene::NodeId id = scene.spawn(std::move(node).with_renderable(renderable));
 
-        scene::ModifierStack& stack = scene.node_mut(id).modifiers();
+        scene::NodeModifiers& stack = scene.node_mut(id).modifiers();
         Transform stand_up;
         stand_up.rotation = math::quat_xyzw(0.7071068F, 0.0F, 0.0F, 0.7071068F);
         const auto spin = stack.push(scene::Offset(stand_up));

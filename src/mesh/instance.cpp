@@ -37,6 +37,8 @@ InstanceBuffer& InstanceBuffer::operator=(InstanceBuffer&& other) noexcept {
 
 void InstanceBuffer::write(std::uint64_t offset, std::span<const InstanceMatrix> matrices) {
     const trace::Span span("orvel::mesh::instance", "write");
+    // A moved-from buffer has no GL name: the write would go to name 0.
+    if (buffer_.id() == 0) fatal("instance buffer written after it was moved from");
     const std::uint64_t count = matrices.size();
     if (offset > max_records || count > max_records - offset) {
         fatal("instance records beyond what a GL buffer can address");

@@ -14,8 +14,8 @@ namespace orvel::mesh {
 // the records a write hands it.
 class InstanceBuffer {
 public:
-    // Capacity 0 and a zero-byte dynamic store. A moved-from buffer is like
-    // that too, without a GL name.
+    // Capacity 0 and a zero-byte dynamic store. A moved-from buffer has
+    // capacity 0 and no GL name; writing to it is a fatal stop.
     [[nodiscard]] static InstanceBuffer create();
 
     InstanceBuffer(InstanceBuffer&& other) noexcept;

@@ -29,6 +29,16 @@ opengl::BufferMapping map_for_writing(const opengl::BufferObject& buffer, std::s
     return std::move(*mapping);
 }
 
+// Binds a vertex array for as long as it lives and none after, also when a
+// fatal stop unwinds through it.
+class BoundVertexArray {
+public:
+    explicit BoundVertexArray(opengl::GLuint name) { gl().BindVertexArray(name); }
+    ~BoundVertexArray() { gl().BindVertexArray(0); }
+    BoundVertexArray(const BoundVertexArray&) = delete;
+    BoundVertexArray& operator=(const BoundVertexArray&) = delete;
+};
+
 // A store lost while mapped holds undefined bytes: the geometry is gone.
 void unmap(opengl::BufferMapping& mapping, std::string_view which) {
     if (auto unmapped = mapping.unmap(); !unmapped)
@@ -52,8 +62,8 @@ MeshBuffer MeshBuffer::create() {
     builder.element_buffer = &buffer.index_buffer_;
     builder.instance_attributes.emplace(instance_layout.attributes.begin(), instance_layout.attributes.end());
     // Owned before anything else can fail, so the name is never lost.
-    VertexArrayObject vertex_array(std::move(builder).build());
-    buffer.vertex_array_ = std::make_shared<const VertexArrayObject>(std::move(vertex_array));
+    VertexArrayObject vertex_array(std::move(builder).build(), 0);
+    buffer.vertex_array_ = std::make_shared<VertexArrayObject>(std::move(vertex_array));
     return buffer;
 }
 
@@ -65,8 +75,14 @@ MeshEntry MeshBuffer::buffer_mesh(const Mesh& mesh) {
     const std::uint64_t vertex_count = mesh.vertices.size();
     const std::uint64_t index_count = mesh.indices.size();
 
+    // Binding the index buffer below records it in whatever vertex array is
+    // bound: another mesh buffer's, left bound by its last draw, would lose
+    // its own. This one's already refers to it. Declared before the mappings,
+    // so it is unbound only after they are unmapped.
+    const BoundVertexArray bound(vertex_array_->id());
     vertex_buffer_.resize_preserving(old_vertex_bytes + std::uint64_t{layout.stride} * vertex_count);
     index_buffer_.resize_preserving(old_index_bytes + sizeof(std::uint16_t) * index_count);
+    vertex_array_->set_index_bytes(index_buffer_.size());
 
     // Unmapped in reverse order: the index store, then the vertex store.
     opengl::BufferMapping vertex_mapping = map_for_writing(vertex_buffer_, "vertex buffer");
@@ -104,6 +120,13 @@ void MeshEntry::draw_instanced(const InstanceBuffer& instances, std::uint32_t fi
     if (vertex_array == nullptr) fatal("mesh entry drawn without a vertex array");
     if (index_count > max_gl_int || base_vertex > max_gl_int || instance_count > max_gl_int) {
         fatal("mesh entry range does not fit a GL draw call");
+    }
+    const std::uint64_t index_bytes = vertex_array->index_bytes();
+    if (index_offset > index_bytes || index_count > (index_bytes - index_offset) / sizeof(std::uint16_t)) {
+        fatal("mesh entry indices lie beyond its index buffer");
+    }
+    if (std::uint64_t{first_instance} + instance_count > instances.capacity()) {
+        fatal("instances drawn lie beyond the instance buffer");
     }
     const opengl::GLuint name = vertex_array->id();
     gl().VertexArrayVertexBuffer(name, instance_binding_index, instances.buffer().id(), 0, instance_stride);

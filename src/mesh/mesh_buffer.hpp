@@ -21,7 +21,9 @@ struct MeshEntry {
 
     // One indexed, instanced draw of the whole mesh, reading instance records
     // first_instance .. first_instance + instance_count - 1 of `instances`.
-    // Leaves the vertex array bound.
+    // Leaves the vertex array bound. Indices beyond the vertex array's index
+    // buffer or records beyond the instance buffer's capacity are a fatal
+    // stop: GL would read past the stores.
     void draw_instanced(const InstanceBuffer& instances, std::uint32_t first_instance,
                         std::uint32_t instance_count) const;
 };
@@ -44,20 +46,22 @@ public:
 
     // Appends `mesh` after everything appended so far. Its indices stay
     // relative to its own first vertex; the entry carries the base vertex.
+    // The index buffer's binding is state of the bound vertex array, so this
+    // buffer's own array is bound meanwhile; none is bound afterwards.
     [[nodiscard]] MeshEntry buffer_mesh(const Mesh& mesh);
 
     [[nodiscard]] const opengl::BufferObject& vertex_buffer() const noexcept { return vertex_buffer_; }
     [[nodiscard]] const opengl::BufferObject& index_buffer() const noexcept { return index_buffer_; }
-    [[nodiscard]] const std::shared_ptr<const VertexArrayObject>& vertex_array() const noexcept {
-        return vertex_array_;
-    }
+    [[nodiscard]] std::shared_ptr<const VertexArrayObject> vertex_array() const noexcept { return vertex_array_; }
 
 private:
     MeshBuffer(opengl::BufferObject vertex_buffer, opengl::BufferObject index_buffer) noexcept;
 
     // Members are released in reverse order: the vertex buffer, the index
-    // buffer, then this buffer's share of the vertex array.
-    std::shared_ptr<const VertexArrayObject> vertex_array_;
+    // buffer, then this buffer's share of the vertex array. The entries'
+    // shares are read-only; this one keeps the array's index extent up to
+    // date.
+    std::shared_ptr<VertexArrayObject> vertex_array_;
     opengl::BufferObject index_buffer_;
     opengl::BufferObject vertex_buffer_;
 };

@@ -5,6 +5,7 @@
 #include "opengl/gl.hpp"
 #include "opengl/name.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,14 +18,21 @@ inline constexpr opengl::GLuint instance_binding_index = 15;
 
 // The sole owner of one GL vertex array name. The mesh buffer and every mesh
 // entry share it; the name is deleted when the last of them goes.
+//
+// It also knows how many bytes of indices the element buffer recorded in it
+// holds, so that a draw can refuse indices beyond them; whoever grows that
+// buffer says so with `set_index_bytes`.
 class VertexArrayObject {
 public:
-    explicit VertexArrayObject(opengl::GLuint id) noexcept : name_(id) {}
+    VertexArrayObject(opengl::GLuint id, std::uint64_t index_bytes) noexcept : name_(id), index_bytes_(index_bytes) {}
 
     [[nodiscard]] opengl::GLuint id() const noexcept { return name_.id(); }
+    [[nodiscard]] std::uint64_t index_bytes() const noexcept { return index_bytes_; }
+    void set_index_bytes(std::uint64_t bytes) noexcept { index_bytes_ = bytes; }
 
 private:
     opengl::VertexArrayName name_;
+    std::uint64_t index_bytes_;
 };
 
 // One per-vertex buffer and the inputs read from it, `stride` bytes apart.

@@ -34,8 +34,16 @@ public:
     // dereference frames later inside `Renderer::render`.
     Renderable(mesh::MeshEntry mesh, std::shared_ptr<const shader::Material> material);
 
-    [[nodiscard]] const mesh::MeshEntry& mesh() const noexcept { return mesh_; }
-    [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const noexcept { return material_; }
+    // A moved-from renderable holds neither reference: reading it is a fatal
+    // stop rather than a null dereference inside the renderer.
+    [[nodiscard]] const mesh::MeshEntry& mesh() const {
+        if (material_ == nullptr) moved_from();
+        return mesh_;
+    }
+    [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const {
+        if (material_ == nullptr) moved_from();
+        return material_;
+    }
 
     // Equal renderables share a batch.
     friend bool operator==(const Renderable& a, const Renderable& b) noexcept { return a.batch_key() == b.batch_key(); }
@@ -47,6 +55,8 @@ public:
     }
 
 private:
+    [[noreturn]] static void moved_from();
+
     mesh::MeshEntry mesh_;
     std::shared_ptr<const shader::Material> material_;
 };

@@ -52,8 +52,9 @@ public:
     // Recomputes the instance list, reusing the two buffers: both keep the
     // room of the largest list so far, so evaluating the same stack again
     // does not allocate.
-    // For a spawned node only `Scene::update` calls it, since that is what
-    // stamps the node and reports a changed count to the renderer.
+    // A node's stack is out of reach of it (see NodeModifiers): only
+    // `Scene::update` evaluates one, since that is what stamps the node and
+    // reports a changed count to the renderer.
     void evaluate();
 
     // Exactly one identity matrix for a stack without slots (which never needs

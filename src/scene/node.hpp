@@ -5,6 +5,7 @@
 #include "renderer/transform.hpp"
 #include "scene/modifier_stack.hpp"
 #include "scene/node_id.hpp"
+#include "scene/node_modifiers.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,10 @@ public:
 
     // Builder step: the node draws `renderable` from now on, and whatever it
     // drew before is released. Sets no flag: a renderable changes neither the
-    // world matrix nor the instances.
+    // world matrix nor the instances. A moved-from renderable is a fatal stop
+    // here, where it is handed over, rather than in the renderer.
     [[nodiscard]] Node with_renderable(renderer::Renderable renderable) && {
+        (void)renderable.material();
         renderable_.emplace(std::move(renderable));
         return std::move(*this);
     }
@@ -41,8 +44,10 @@ public:
     }
     [[nodiscard]] const renderer::Transform& transform() const noexcept { return transform_; }
 
-    [[nodiscard]] ModifierStack& modifiers() noexcept { return modifiers_; }
-    [[nodiscard]] const ModifierStack& modifiers() const noexcept { return modifiers_; }
+    // Pushing, reaching, enabling and clearing modifiers mark the stack
+    // dirty; evaluating it is left to `Scene::update` (see NodeModifiers).
+    [[nodiscard]] NodeModifiers& modifiers() noexcept { return modifiers_; }
+    [[nodiscard]] const ModifierStack& modifiers() const noexcept { return modifiers_.stack(); }
 
     // Absent for a node that is not drawn.
     [[nodiscard]] const std::optional<renderer::Renderable>& renderable() const noexcept { return renderable_; }
@@ -67,7 +72,7 @@ private:
     bool dirty_ = true;
     std::uint64_t world_tick_ = 0;
     std::uint64_t instances_tick_ = 0;
-    ModifierStack modifiers_;
+    NodeModifiers modifiers_;
     renderer::Transform transform_;
     math::Mat4 world_ = math::identity_matrix;
     std::vector<NodeId> children_;

@@ -19,7 +19,7 @@ struct ProcessorSlot {
 class ProcessorStack {
 public:
     // Appends an enabled slot; the reference is valid until the next push or
-    // clear.
+    // clear. A null processor is a fatal stop.
     ProcessorSlot& push(std::unique_ptr<Processor> processor);
 
     // Drops every processor, first slot first, and advances the generation

@@ -31,7 +31,7 @@ public:
 
     // Marks the node dirty, like `Node::transform_mut`.
     [[nodiscard]] renderer::Transform& transform_mut() && noexcept { return node_.transform_mut(); }
-    [[nodiscard]] ModifierStack& modifiers() && noexcept { return node_.modifiers(); }
+    [[nodiscard]] NodeModifiers& modifiers() && noexcept { return node_.modifiers(); }
     [[nodiscard]] const Node& node() && noexcept { return node_; }
 
 private:

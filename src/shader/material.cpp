@@ -30,6 +30,8 @@ Material::Material(std::shared_ptr<const LinkedProgram> program) : program_(std:
     if (program_ == nullptr) fatal("a material needs a program");
 }
 
+void Material::moved_from() { fatal("material used after it was moved from"); }
+
 // The program reference goes before the texture references.
 Material::~Material() {
     program_.reset();
@@ -39,7 +41,7 @@ Material::~Material() {
 std::expected<void, SetTextureError> Material::set_texture(std::string_view uniform_name,
                                                            std::shared_ptr<const texture::MappableTexture> texture) {
     if (texture == nullptr) fatal("set_texture needs a texture");
-    const UniformEntry* uniform = program_->find_uniform(uniform_name);
+    const UniformEntry* uniform = program()->find_uniform(uniform_name);
     if (uniform == nullptr) return refuse(TextureRefusal::UnknownUniform, uniform_name);
     if (!uniform->texture_unit) return refuse(TextureRefusal::NotASampler, uniform_name);
     if (!samples(uniform->value_type, texture->target())) {

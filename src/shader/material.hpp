@@ -53,10 +53,17 @@ public:
     std::expected<void, SetTextureError> set_texture(std::string_view uniform_name,
                                                      std::shared_ptr<const texture::MappableTexture> texture);
 
-    [[nodiscard]] const std::shared_ptr<const LinkedProgram>& program() const noexcept { return program_; }
+    // Only a move leaves a material without its program: reading it then is
+    // a fatal stop rather than a null dereference in the renderer.
+    [[nodiscard]] const std::shared_ptr<const LinkedProgram>& program() const {
+        if (program_ == nullptr) moved_from();
+        return program_;
+    }
     [[nodiscard]] const std::vector<MaterialTexture>& textures() const noexcept { return textures_; }
 
 private:
+    [[noreturn]] static void moved_from();
+
     std::shared_ptr<const LinkedProgram> program_;
     std::vector<MaterialTexture> textures_;
 };

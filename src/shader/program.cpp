@@ -40,6 +40,17 @@ struct ActiveVariable {
     GLenum type = 0;
 };
 
+// glGetError answers with the oldest pending error of the context, whoever
+// raised it: one left by an earlier, unrelated call would drop the first
+// entry queried (the sampler, say, leaving the model untextured). GL keeps at
+// most one flag per error code, and 4.6 has eight; the bound keeps a lost
+// context, which may keep reporting, from holding the loop.
+void drain_pending_errors() {
+    constexpr int error_codes = 8;
+    for (int i = 0; i < error_codes && gl().GetError() != gl_enum::NO_ERROR; ++i) {
+    }
+}
+
 template <auto GetActive>
 std::optional<ActiveVariable> query_active(GLuint program, GLuint index, GLenum max_length_pname) {
     const GLint max_length = std::max(program_parameter(program, max_length_pname), GLint{0});
@@ -122,6 +133,7 @@ LinkedProgram::LinkedProgram(Program program, std::vector<UniformEntry> uniforms
 
 LinkedProgram LinkedProgram::create(Program program) {
     const GLuint id = program.id();
+    drain_pending_errors();
     std::vector<AttribEntry> attribs = query_attribs(id);
     std::vector<UniformEntry> uniforms = query_uniforms(id);
     assign_texture_units(id, uniforms);

@@ -7,7 +7,6 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <new>
 #include <utility>
 
 namespace orvel::texture {
@@ -168,12 +167,10 @@ std::expected<DecodedImage, ImageError> decode_image(std::span<const std::byte> 
                                    header.height, length, max_decoded_bytes));
     }
 
+    // No room for the pixels is the new-handler's stop, which has said so
+    // already: it is not an error of the image's.
     ImageTexture image{{}, header.width, header.height, stored_format(type)};
-    try {
-        image.pixels = allocate_pixels(type, length);
-    } catch (const std::bad_alloc&) {
-        return failure(fmt::format("not enough memory for a {}x{} image", header.width, header.height));
-    }
+    image.pixels = allocate_pixels(type, length);
     void* out = std::visit([](auto& data) -> void* { return data.data(); }, image.pixels);
     if (const int code = spng_decode_image(ctx, out, length, to.format, to.flags)) {
         return failure(code);

@@ -8,6 +8,7 @@ namespace {
 
 constinit thread_local std::uint64_t allocations = 0;
 constinit thread_local std::uint64_t failing_from = 0; // 0: none fail
+constinit thread_local std::size_t failing_above = 0;  // 0: none fail
 
 // Every replaceable form, so that whatever allocates through one form frees
 // through its partner here. Kept out of line: once inlined, GCC pairs malloc
@@ -16,6 +17,7 @@ constinit thread_local std::uint64_t failing_from = 0; // 0: none fail
 [[gnu::noinline]] void* allocate(std::size_t size, std::size_t alignment) noexcept {
     ++allocations;
     if (failing_from != 0 && allocations >= failing_from) return nullptr;
+    if (failing_above != 0 && size > failing_above) return nullptr;
     if (size == 0) size = 1;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
@@ -37,7 +39,11 @@ constexpr std::size_t align(std::align_val_t a) { return static_cast<std::size_t
 
 std::uint64_t orvel::testing::allocations_on_this_thread() noexcept { return allocations; }
 void orvel::testing::fail_allocations_from(std::uint64_t nth) noexcept { failing_from = allocations + nth; }
-void orvel::testing::stop_failing_allocations() noexcept { failing_from = 0; }
+void orvel::testing::fail_allocations_larger_than(std::size_t bytes) noexcept { failing_above = bytes; }
+void orvel::testing::stop_failing_allocations() noexcept {
+    failing_from = 0;
+    failing_above = 0;
+}
 
 void* operator new(std::size_t n) { return allocate_or_throw(n, plain); }
 void* operator new[](std::size_t n) { return allocate_or_throw(n, plain); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Linking this counter into an executable replaces its global operator new
@@ -16,6 +17,10 @@ namespace orvel::testing {
 // stop_failing_allocations. Tests walk a failure through every allocation of
 // an operation this way.
 void fail_allocations_from(std::uint64_t nth) noexcept;
+// Every allocation of the calling thread asking for more than `bytes` fails
+// as on a heap without that much room, while smaller ones succeed, until
+// stop_failing_allocations.
+void fail_allocations_larger_than(std::size_t bytes) noexcept;
 void stop_failing_allocations() noexcept;
 
 } // namespace orvel::testing

@@ -186,6 +186,32 @@ TEST_F(MeshGl, InstanceRecordsSurviveGrowth) {
     EXPECT_THAT(drain_gl_errors(), IsEmpty());
 }
 
+// A draw leaves its vertex array bound, and the index buffer's binding is
+// state of the bound vertex array: an append to one mesh buffer right after a
+// draw from another must not hand the other its indices. Read through the
+// first buffer's indices, the second's square would fall on its padding
+// vertices and draw nothing.
+TEST_F(MeshGl, AnAppendToOneMeshBufferLeavesAnotherDrawingItsOwnIndices) {
+    MeshBuffer first = MeshBuffer::create();
+    MeshBuffer second = MeshBuffer::create();
+    InstanceBuffer instances = InstanceBuffer::create();
+    const std::array placements{at(-0.5F, 0), at(0.5F, 0)};
+    instances.write(0, placements);
+    const MeshEntry green_square = second.buffer_mesh(square({0, 1, 0, 1}, 3));
+
+    target->bind_and_clear();
+    orvel::gl().UseProgram(program->program().id());
+    green_square.draw_instanced(instances, 0, 1);
+    const MeshEntry red_square = first.buffer_mesh(square({1, 0, 0, 1}, 0));
+
+    target->bind_and_clear();
+    draw(green_square, instances, 0, 1);
+    draw(red_square, instances, 1, 1);
+    EXPECT_EQ(target->pixel(left, middle), green);
+    EXPECT_EQ(target->pixel(right, middle), red);
+    EXPECT_THAT(drain_gl_errors(), IsEmpty());
+}
+
 // Empty meshes and empty draws are legal and leave no mark, also when the
 // buffer has no store yet (GL refuses to map an empty store).
 TEST_F(MeshGl, EmptyMeshesAndZeroInstancesDrawNothing) {

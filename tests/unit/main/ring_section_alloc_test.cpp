@@ -61,7 +61,7 @@ public:
 
     orvel::testing::FakeGl fake;
     orvel::renderer::Renderable renderable{
-        orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
+        orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9, 2160), 0, 0, 1080},
         std::make_shared<const orvel::shader::Material>(std::make_shared<const orvel::shader::LinkedProgram>(
             orvel::shader::LinkedProgram::create(orvel::shader::Program(3))))};
     orvel::scene::Scene scene = orvel::testing::make_scene(16.0F / 9.0F);

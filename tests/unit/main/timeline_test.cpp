@@ -107,7 +107,7 @@ public:
     std::shared_ptr<const orvel::shader::LinkedProgram> program = std::make_shared<const orvel::shader::LinkedProgram>(
         orvel::shader::LinkedProgram::create(orvel::shader::Program(3)));
     orvel::renderer::Renderable renderable{
-        orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
+        orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9, 2160), 0, 0, 1080},
         std::make_shared<const orvel::shader::Material>(program)};
     Scene scene = make_scene(16.0F / 9.0F);
     CountingBits bits;

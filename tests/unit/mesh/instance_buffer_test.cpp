@@ -135,8 +135,8 @@ TEST(InstanceBuffer, WriteGrowsToPowersOfTwoAndUploadsOnlyTheGivenRecords) {
     }
 }
 
-// A moved-from buffer owns no name and claims no records, so a later write
-// grows a store of its own instead of writing into name 0.
+// A moved-from buffer owns no name and claims no records; a later write to
+// it is a fatal stop (below) rather than a write into name 0.
 TEST(InstanceBuffer, MovingTakesTheStoreAndTheCapacity) {
     FakeGl fake;
     InstanceBuffer first = InstanceBuffer::create();
@@ -171,6 +171,35 @@ TEST(InstanceBufferDeathTest, RecordsBeyondWhatABufferCanAddressStop) {
             buffer.write(max_records, records(1, 0));
         },
         "instance records beyond what a GL buffer can address");
+}
+
+TEST(InstanceBufferDeathTest, WritingToAMovedFromBufferStops) {
+    const struct {
+        const char* name;
+        bool by_assignment;
+        std::size_t count;
+    } cases[] = {
+        {"moved by construction, records", false, 3},
+        {"moved by construction, no records", false, 0},
+        {"moved by assignment, records", true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ORVEL_EXPECT_FATAL(
+            {
+                FakeGl fake;
+                InstanceBuffer source = InstanceBuffer::create();
+                source.write(0, records(2, 0));
+                InstanceBuffer target = InstanceBuffer::create();
+                if (c.by_assignment) {
+                    target = std::move(source);
+                } else {
+                    InstanceBuffer taken(std::move(source));
+                }
+                source.write(0, records(c.count, 0)); // NOLINT(bugprone-use-after-move)
+            },
+            "instance buffer written after it was moved from");
+    }
 }
 
 TEST(InstanceBuffer, WritingNothingIntoANewBufferIssuesNoGlCall) {

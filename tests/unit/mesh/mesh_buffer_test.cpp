@@ -195,10 +195,63 @@ TEST(MeshBuffer, EmptyMeshesAppendWithoutMappingEmptyStores) {
               (std::array<std::uint64_t, 3>{0, 2, 0}));
 }
 
+std::vector<orvel::mesh::InstanceMatrix> matrices(std::size_t count) {
+    return std::vector<orvel::mesh::InstanceMatrix>(count, orvel::mesh::InstanceMatrix(1.0F));
+}
+
+// The vertex array bound at each binding of an index buffer, as (vertex
+// array, index buffer): that binding is state of the bound vertex array.
+std::vector<std::pair<unsigned, unsigned>> index_bindings(const std::vector<std::string>& calls) {
+    const std::string bind_array = "BindVertexArray(";
+    const std::string bind_index = fmt::format("BindBuffer({}, ", element_buffer);
+    unsigned bound = 0;
+    std::vector<std::pair<unsigned, unsigned>> seen;
+    for (const auto& call : calls) {
+        if (call.starts_with(bind_array)) {
+            bound = static_cast<unsigned>(std::stoul(call.substr(bind_array.size())));
+        } else if (call.starts_with(bind_index)) {
+            seen.emplace_back(bound, static_cast<unsigned>(std::stoul(call.substr(bind_index.size()))));
+        }
+    }
+    return seen;
+}
+
+// A draw leaves its vertex array bound. Appending to another mesh buffer
+// after it must not record that buffer's indices in the drawn one's array,
+// whose own index binding would be lost: each append binds its own array
+// around its work and leaves none bound.
+TEST(MeshBuffer, AnAppendBindsItsIndexBufferOnlyIntoItsOwnVertexArray) {
+    FakeGl fake;
+    MeshBuffer first = MeshBuffer::create();             // buffers 1, 2, vertex array 3
+    MeshBuffer second = MeshBuffer::create();            // buffers 4, 5, vertex array 6
+    InstanceBuffer instances = InstanceBuffer::create(); // buffer 7
+    fake.calls.clear();
+    script_stores(fake, 3 * 48, 3 * 2);
+    const MeshEntry drawn = second.buffer_mesh(make_mesh(3, {0, 1, 2}, 0));
+    instances.write(0, matrices(1));
+    drawn.draw_instanced(instances, 0, 1);
+    ASSERT_EQ(fake.calls.back(), draw_call(3, 0, 1, 0, 0));
+    EXPECT_THAT(index_bindings(fake.calls), ::testing::Each(::testing::Pair(6U, 5U))) << "the second's own append";
+    fake.calls.clear();
+
+    script_stores(fake, 3 * 48, 3 * 2);
+    (void)first.buffer_mesh(make_mesh(3, {0, 1, 2}, 5));
+
+    EXPECT_THAT(index_bindings(fake.calls), ::testing::Not(IsEmpty()));
+    EXPECT_THAT(index_bindings(fake.calls), ::testing::Each(::testing::Pair(3U, 2U)));
+    EXPECT_EQ(fake.calls.front(), "BindVertexArray(3)");
+    EXPECT_EQ(fake.calls.back(), "BindVertexArray(0)");
+}
+
 TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
     FakeGl fake;
-    MeshBuffer buffer = MeshBuffer::create();                  // vertex array 3
-    const InstanceBuffer instances = InstanceBuffer::create(); // buffer 4
+    MeshBuffer buffer = MeshBuffer::create();            // vertex array 3
+    InstanceBuffer instances = InstanceBuffer::create(); // buffer 4
+    // Stores that hold what the draws read: indices up to byte 4320 and 133
+    // instance records.
+    script_stores(fake, 48, 4320);
+    (void)buffer.buffer_mesh(make_mesh(1, std::vector<std::uint16_t>(2160, 0), 0));
+    instances.write(0, matrices(133));
     const MeshEntry entry{buffer.vertex_array(), 720, 2160, 1080};
     fake.calls.clear();
 
@@ -208,6 +261,56 @@ TEST(MeshEntry, DrawAttachesTheInstanceBufferAndIssuesOneDraw) {
     EXPECT_THAT(fake.calls, ElementsAre("VertexArrayVertexBuffer(3, 15, 4, 0, 64)", "BindVertexArray(3)",
                                         draw_call(1080, 2160, 128, 720, 5), "VertexArrayVertexBuffer(3, 15, 4, 0, 64)",
                                         "BindVertexArray(3)", draw_call(1080, 2160, 0, 720, 0)));
+}
+
+// A draw reads the entry's indices from the vertex array's index buffer and
+// its records from the instance buffer; GL would read past either store
+// without a word, so a draw that reaches beyond one stops. The stores here
+// hold 6 indices (12 bytes) and 4 records.
+TEST(MeshEntryDeathTest, DrawsBeyondTheStoresStop) {
+    constexpr const char* indices_beyond = "mesh entry indices lie beyond its index buffer";
+    constexpr const char* instances_beyond = "instances drawn lie beyond the instance buffer";
+    const struct {
+        const char* name;
+        std::uint64_t index_offset;
+        std::uint64_t index_count;
+        std::uint32_t first_instance;
+        std::uint32_t instance_count;
+        bool moved_instances;
+        const char* message; // null: the draw is made
+    } cases[] = {
+        {"all indices and records", 0, 6, 0, 4, false, nullptr},
+        {"none, at the end of both", 12, 0, 4, 0, false, nullptr},
+        {"one index past the end", 0, 7, 0, 1, false, indices_beyond},
+        {"starting at the end", 12, 1, 0, 1, false, indices_beyond},
+        {"starting past the end, reading none", 14, 0, 0, 1, false, indices_beyond},
+        {"an offset that wraps when added to", std::uint64_t{0} - 2, 1, 0, 1, false, indices_beyond},
+        {"one record past the capacity", 0, 6, 4, 1, false, instances_beyond},
+        {"more records than the capacity", 0, 6, 0, 5, false, instances_beyond},
+        {"a first record that wraps 32 bits when added to", 0, 6, 4294967295U, 1, false, instances_beyond},
+        {"from a moved-from instance buffer", 0, 6, 0, 1, true, instances_beyond},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&c] {
+            FakeGl fake;
+            MeshBuffer buffer = MeshBuffer::create();
+            InstanceBuffer instances = InstanceBuffer::create();
+            script_stores(fake, 48, 12);
+            (void)buffer.buffer_mesh(make_mesh(1, {0, 0, 0, 0, 0, 0}, 0));
+            instances.write(0, matrices(4));
+            const InstanceBuffer taken = c.moved_instances ? std::move(instances) : InstanceBuffer::create();
+            const MeshEntry entry{buffer.vertex_array(), 0, c.index_offset, c.index_count};
+            fake.calls.clear();
+            entry.draw_instanced(instances, c.first_instance, c.instance_count); // NOLINT(bugprone-use-after-move)
+            return fake.calls.back() == draw_call(c.index_count, c.index_offset, c.instance_count, 0, c.first_instance);
+        };
+        if (c.message == nullptr) {
+            EXPECT_TRUE(draw());
+        } else {
+            ORVEL_EXPECT_FATAL((void)draw(), c.message);
+        }
+    }
 }
 
 TEST(MeshBuffer, AppendsDrawsAndInstanceWritesRunInsideTheirSpans) {

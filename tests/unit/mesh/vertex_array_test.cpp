@@ -55,7 +55,7 @@ TEST(VertexArrayObjectBuilder, MeshBufferConfigurationIssuesTheExactCallList) {
 
     EXPECT_EQ(name, 3U);
     EXPECT_THAT(fake.calls, ElementsAreArray(orvel::testing::mesh_vertex_array_calls(1, 2, 3)));
-    const VertexArrayObject owner(name);
+    const VertexArrayObject owner(name, 0);
 }
 
 // Optional parts left out, several bindings, and a matrix read per vertex:
@@ -97,7 +97,7 @@ TEST(VertexArrayObjectBuilder, OptionalPartsAndSeveralBindings) {
         if (c.instance_list) builder.instance_attributes.emplace();
         fake.calls.clear();
 
-        const VertexArrayObject owner(std::move(builder).build());
+        const VertexArrayObject owner(std::move(builder).build(), 0);
 
         std::vector<std::string> expected = {"GenVertexArrays(1, ptr)", "BindVertexArray(4)"};
         expected.insert(expected.end(), c.expected_after_bind.begin(), c.expected_after_bind.end());
@@ -108,11 +108,11 @@ TEST(VertexArrayObjectBuilder, OptionalPartsAndSeveralBindings) {
 TEST(VertexArrayObject, DeletesItsNameOnceAndMovesOwnership) {
     FakeGl fake;
     {
-        VertexArrayObject first(5);
+        VertexArrayObject first(5, 0);
         VertexArrayObject second(std::move(first));
         EXPECT_EQ(first.id(), 0U); // NOLINT(bugprone-use-after-move): moved-from owns nothing
         EXPECT_EQ(second.id(), 5U);
-        VertexArrayObject third(9);
+        VertexArrayObject third(9, 0);
         third = std::move(second);
         EXPECT_THAT(fake.deleted_vertex_arrays, ElementsAre(9U));
         EXPECT_EQ(third.id(), 5U);

@@ -57,6 +57,32 @@ TEST(Camera, ViewInvertsThePlacement) {
     }
 }
 
+// The inverse orientation divides the conjugate by the squared norm, and the
+// rotation matrix is built from it as stored, not normalised: a quaternion
+// of norm 2 stands for half a turn about Y, but its inverse (0, -0.5, 0, 0)
+// gives the matrix diag(0.5, 1, 0.5). Dividing by the norm instead, or not at
+// all, or normalising, each gives another picture.
+TEST(Camera, ANonUnitRotationIsInvertedThroughItsSquaredNorm) {
+    const struct {
+        const char* name;
+        orvel::math::Quat rotation;
+        Vec3 world;
+        Vec3 in_camera;
+    } cases[] = {
+        {"norm 2 about Y", quat_xyzw(0, 2, 0, 0), {1, 2, 1}, {0.5F, 2, 0.5F}},
+        {"norm 2 about Z", quat_xyzw(0, 0, 2, 0), {1, 1, 3}, {0.5F, 0.5F, 3}},
+        // (0.5, 0, 0, 0.5) has squared norm 0.5: its inverse is (-1, 0, 0, 1),
+        // whose matrix maps Y to (0, -1, -2) and Z to (0, 2, -1).
+        {"norm 1/2 about X", quat_xyzw(0.5F, 0, 0, 0.5F), {0, 1, 1}, {0, 1, -3}},
+    };
+    for (const auto& c : cases) {
+        Camera camera(demo_lens, 1.0F);
+        camera.transform.rotation = c.rotation;
+        camera.update();
+        EXPECT_TRUE(near(point(camera.view, c.world), c.in_camera)) << c.name;
+    }
+}
+
 TEST(Camera, NewCameraSitsAtTheOriginWithMatricesReady) {
     const Camera camera(demo_lens, 2.0F);
     EXPECT_EQ(camera.view, identity_matrix);

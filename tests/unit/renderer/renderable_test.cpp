@@ -1,4 +1,5 @@
 #include "renderer/renderable.hpp"
+#include "renderer/renderer.hpp"
 #include "scene/scene.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/fake_gl.hpp"
@@ -6,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,14 +34,14 @@ protected:
     std::shared_ptr<const LinkedProgram> program =
         std::make_shared<const LinkedProgram>(LinkedProgram::create(Program(1)));
     std::shared_ptr<const Material> material = std::make_shared<const Material>(program);
-    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7);
+    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7, 2160);
     MeshEntry entry{vertex_array, 0, 0, 1080};
 };
 
 TEST_F(RenderableTest, EqualOnlyWhenBothObjectsAndTheRangeAreTheSame) {
     const Renderable base(entry, material);
     const auto same_program_material = std::make_shared<const Material>(program);
-    const auto other_vertex_array = std::make_shared<const VertexArrayObject>(8);
+    const auto other_vertex_array = std::make_shared<const VertexArrayObject>(8, 2160);
     const struct {
         const char* name;
         Renderable other;
@@ -105,6 +107,62 @@ TEST_F(RenderableTest, IsRefusedWithoutAMaterialOrAVertexArray) {
     ORVEL_EXPECT_FATAL(Renderable(entry, nullptr), "a renderable needs a material");
     ORVEL_EXPECT_FATAL(Renderable(MeshEntry{nullptr, 0, 0, 1080}, material),
                        "a renderable needs a mesh entry with a vertex array");
+}
+
+// A move leaves a renderable or a material without its references: each use
+// of one stops with a fixed message at the call, never a null dereference.
+TEST_F(RenderableTest, MovedFromRenderablesAndMaterialsStopWhereTheyAreUsed) {
+    // Draws whatever the node holds, as the demo's frame does.
+    const auto draw = [](orvel::scene::Node node) {
+        Scene scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0F, 0.1F, 100.0F}, 1.0F));
+        (void)scene.spawn(std::move(node));
+        scene.update();
+        orvel::renderer::Renderer renderer = orvel::renderer::Renderer::create();
+        renderer.render(scene, 0.0F, 0.0F, 0.0F);
+    };
+    const auto moved_from_renderable = [this] {
+        Renderable renderable(entry, material);
+        const Renderable taken = std::move(renderable);
+        return renderable; // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    };
+    const auto moved_from_material = [this] {
+        auto kept = std::make_shared<Material>(program);
+        Material taken = std::move(*kept);
+        return kept;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> misuse;
+        const char* message;
+    } cases[] = {
+        {"reading a renderable's mesh", [&] { (void)moved_from_renderable().mesh(); },
+         "renderable used after it was moved from"},
+        {"reading a renderable's material", [&] { (void)moved_from_renderable().material(); },
+         "renderable used after it was moved from"},
+        {"handing a renderable to a node", [&] { (void)Node("n").with_renderable(moved_from_renderable()); },
+         "renderable used after it was moved from"},
+        {"drawing a renderable that reached a node inside a moved node",
+         [&] {
+             Node node = Node("n").with_renderable(Renderable(entry, material));
+             const Node taken = std::move(node);
+             draw(std::move(node)); // NOLINT(bugprone-use-after-move)
+         },
+         "renderable used after it was moved from"},
+        {"making a renderable with a material", [&] { (void)Renderable(entry, moved_from_material()); },
+         "material used after it was moved from"},
+        {"drawing with a material moved from after the renderable was made",
+         [&] {
+             auto shared = std::make_shared<Material>(program);
+             Node node = Node("n").with_renderable(Renderable(entry, shared));
+             const Material taken = std::move(*shared);
+             draw(std::move(node));
+         },
+         "material used after it was moved from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ORVEL_EXPECT_FATAL(c.misuse(), c.message);
+    }
 }
 
 // A removed node and each node of its subtree release their renderable's

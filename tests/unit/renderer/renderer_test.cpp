@@ -117,7 +117,8 @@ protected:
     std::vector<std::string> draws() const { return matching(fake.calls, "DrawElements"); }
 
     FakeGl fake;
-    std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7);
+    std::shared_ptr<const VertexArrayObject> vertex_array =
+        std::make_shared<const VertexArrayObject>(7, 72); // 36 indices
     std::shared_ptr<const Material> material_a;
     std::shared_ptr<const Material> material_b;
     Scene scene = make_scene();

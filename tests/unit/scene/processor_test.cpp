@@ -2,6 +2,7 @@
 
 #include "scene/node.hpp"
 #include "scene/scene.hpp"
+#include "support/expect_fatal.hpp"
 #include "support/matrix_assert.hpp"
 #include "support/test_scene.hpp"
 
@@ -67,6 +68,13 @@ TEST(ProcessorStack, GenerationWrapsOnClear) {
     stack.force_generation_for_testing(4294967295U);
     stack.clear();
     EXPECT_EQ(stack.generation(), 0U);
+}
+
+// The process pass calls every processor it finds; an empty one is refused
+// where it is pushed.
+TEST(ProcessorStackDeathTest, PushingNoProcessorStops) {
+    ProcessorStack stack;
+    ORVEL_EXPECT_FATAL(stack.push(nullptr), "a processor slot needs a processor");
 }
 
 TEST(ProcessPass, RunsEnabledProcessorsInOrderParentsFirst) {

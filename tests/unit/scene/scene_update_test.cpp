@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +32,17 @@ using orvel::scene::Scene;
 using orvel::testing::make_scene;
 using orvel::testing::near;
 using orvel::testing::point;
+
+// Only Scene::update evaluates a node's stack, since only it stamps the node
+// and moves the structure version: what a node or the scene's write access
+// hands out can be pushed to, reached, enabled and cleared, but not evaluated,
+// and does not pass for a plain stack that could be.
+template <typename T>
+concept Evaluates = requires(T&& stack) { stack.evaluate(); };
+static_assert(Evaluates<orvel::scene::ModifierStack&>, "a stack of one's own still evaluates");
+static_assert(!Evaluates<decltype(std::declval<Node&>().modifiers())>);
+static_assert(!Evaluates<decltype(std::declval<orvel::scene::NodeMut>().modifiers())>);
+static_assert(!std::is_convertible_v<decltype(std::declval<Node&>().modifiers()), orvel::scene::ModifierStack&>);
 
 Transform translation(float x, float y, float z) {
     Transform t;

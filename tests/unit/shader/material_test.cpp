@@ -106,6 +106,15 @@ TEST(Material, SetTextureAcceptsOnlyMatchingSamplers) {
     }
 }
 
+TEST(MaterialDeathTest, AMovedFromMaterialStopsAtSetTexture) {
+    FakeGl fake;
+    Material material(demo_like_program(fake));
+    const Material taken = std::move(material);
+    auto texture = std::make_shared<const StubTexture>(TextureTarget::Texture2D, 1);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is the point
+    ORVEL_EXPECT_FATAL((void)material.set_texture("u_Albedo", texture), "material used after it was moved from");
+}
+
 TEST(Material, TwoDimensionalTexturesFeedExactlyFourSamplerTypes) {
     std::vector<std::string> accepted;
     for (std::size_t i = 0; i < orvel::shader::uniform_type_count; ++i) {
@@ -127,6 +136,38 @@ TEST(Material, ASecondTextureForTheSameSamplerReplacesTheFirst) {
     EXPECT_EQ(material.textures()[0].texture->texture().serial, 3U);
     EXPECT_EQ(material.textures()[1].unit, 3U);
     EXPECT_THAT(fake.calls, ::testing::Contains("release texture 1"));
+}
+
+// A refusal leaves the material as it was, also when it already feeds the
+// sampler: the texture accepted first stays, and the refused one is released.
+TEST(Material, ARefusalAfterAnAcceptedTextureKeepsTheFirst) {
+    const struct {
+        const char* uniform;
+        TextureTarget target;
+        TextureRefusal refusal;
+    } cases[] = {
+        {"u_albedo", TextureTarget::Texture2D, TextureRefusal::UnknownUniform},
+        {"u_View", TextureTarget::Texture2D, TextureRefusal::NotASampler},
+        {"u_Albedo", TextureTarget::CubeMap, TextureRefusal::WrongSamplerKind},
+    };
+    FakeGl fake;
+    const auto program = demo_like_program(fake);
+    for (const auto& c : cases) {
+        Material material(program);
+        const auto first = std::make_shared<const StubTexture>(TextureTarget::Texture2D, 1);
+        ASSERT_TRUE(material.set_texture("u_Albedo", first)) << c.uniform;
+        auto second = std::make_shared<const StubTexture>(c.target, 2);
+        const std::weak_ptr<const StubTexture> watch = second;
+
+        const auto result = material.set_texture(c.uniform, std::move(second));
+
+        ASSERT_FALSE(result.has_value()) << c.uniform;
+        EXPECT_EQ(result.error().reason, c.refusal) << c.uniform;
+        ASSERT_EQ(material.textures().size(), 1U) << c.uniform;
+        EXPECT_EQ(material.textures()[0].texture, first) << c.uniform;
+        EXPECT_EQ(material.textures()[0].unit, 0U) << c.uniform;
+        EXPECT_TRUE(watch.expired()) << c.uniform;
+    }
 }
 
 TEST(Material, TheLastMaterialToGoDeletesTheProgramThenReleasesItsTextures) {

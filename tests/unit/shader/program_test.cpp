@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -267,7 +269,7 @@ TEST(LinkedProgram, IntrospectionIssuesItsQueriesInOrder) {
 
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
-    EXPECT_THAT(fake.calls, ElementsAre("GetProgramiv(5, 35721, ptr)", "GetProgramiv(5, 35722, ptr)",
+    EXPECT_THAT(fake.calls, ElementsAre("GetError()", "GetProgramiv(5, 35721, ptr)", "GetProgramiv(5, 35722, ptr)",
                                         "GetActiveAttrib(5, 0, 11, ptr, ptr, ptr, ptr)", "GetError()",
                                         "GetProgramiv(5, 35722, ptr)", "GetActiveAttrib(5, 1, 11, ptr, ptr, ptr, ptr)",
                                         "GetError()", "GetProgramiv(5, 35718, ptr)", "GetProgramiv(5, 35719, ptr)",
@@ -320,8 +322,9 @@ TEST(LinkedProgram, AnEntryAfterWhichGlReportsAnErrorIsLeftOut) {
     fake.active_attribs = {
         {"a_Position", 1, GL_FLOAT_VEC3}, {"a_Normal", 1, GL_FLOAT_VEC3}, {"a_Color", 1, GL_FLOAT_VEC4}};
     fake.active_uniforms = {{"u_Broken", 1, GL_SAMPLER_2D}, {"u_Albedo", 1, GL_SAMPLER_2D}};
-    // One answer per glGetError: attributes 0, 1, 2, then uniforms 0, 1.
-    fake.errors = {0, GL_INVALID_OPERATION, 0, GL_INVALID_OPERATION};
+    // One answer per glGetError: none pending before the queries, then
+    // attributes 0, 1, 2 and uniforms 0, 1.
+    fake.errors = {0, 0, GL_INVALID_OPERATION, 0, GL_INVALID_OPERATION};
 
     const LinkedProgram program = LinkedProgram::create(Program(5));
 
@@ -333,6 +336,47 @@ TEST(LinkedProgram, AnEntryAfterWhichGlReportsAnErrorIsLeftOut) {
     EXPECT_EQ(program.known_uniforms()[0].name, "u_Albedo");
     EXPECT_EQ(program.known_uniforms()[0].texture_unit, 0U);
     EXPECT_THAT(fake.calls, ::testing::Not(::testing::Contains("GetUniformLocation(5, \"u_Broken\")")));
+}
+
+// Errors left pending by earlier calls belong to those calls: they are
+// drained before the first query, so no entry is lost to them.
+TEST(LinkedProgram, ErrorsPendingBeforeIntrospectionLoseNoEntry) {
+    const struct {
+        const char* name;
+        std::deque<unsigned> pending;
+    } cases[] = {
+        {"none", {}},
+        {"one", {GL_INVALID_OPERATION}},
+        {"one of each of three codes", {GL_INVALID_ENUM, GL_INVALID_VALUE, GL_OUT_OF_MEMORY}},
+    };
+    for (const auto& c : cases) {
+        FakeGl fake;
+        fake.active_attribs = {{"a_Position", 1, GL_FLOAT_VEC3}};
+        fake.active_uniforms = {{"u_Albedo", 1, GL_SAMPLER_2D}, {"u_Time", 1, GL_FLOAT_VEC4}};
+        fake.errors = c.pending;
+
+        const LinkedProgram program = LinkedProgram::create(Program(5));
+
+        EXPECT_THAT(program.known_attribs(), ElementsAre(::testing::Field(&AttribEntry::name, "a_Position"))) << c.name;
+        EXPECT_THAT(program.known_uniforms(),
+                    ElementsAre(UniformEntry{"u_Albedo", 0, 1, UniformType::Sampler2D, 0U},
+                                UniformEntry{"u_Time", 0, 1, UniformType::Vec4, std::nullopt}))
+            << c.name;
+        // Drained up to GL's "no error", then one check per entry.
+        const auto checks = std::count(fake.calls.begin(), fake.calls.end(), "GetError()");
+        EXPECT_EQ(checks, static_cast<std::ptrdiff_t>(c.pending.size() + 1 + 3)) << c.name;
+    }
+}
+
+// A lost context may report an error on every call: draining gives up after
+// one call per error code GL has, and introspection goes on.
+TEST(LinkedProgram, DrainingStopsAfterOneCallPerErrorCode) {
+    FakeGl fake;
+    fake.errors = std::deque<unsigned>(20, GL_CONTEXT_LOST);
+    const LinkedProgram program = LinkedProgram::create(Program(5));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "GetError()"), 8);
+    EXPECT_THAT(fake.calls, ::testing::Contains("GetUniformBlockIndex(5, \"FrameData\")"));
+    EXPECT_THAT(program.known_uniforms(), IsEmpty());
 }
 
 TEST(LinkedProgram, FindUniformMatchesNamesExactlyAndTakesTheFirst) {

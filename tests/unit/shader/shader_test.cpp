@@ -100,7 +100,7 @@ TEST(ShaderSource, LinkCompilesAttachesBindsInputsLinksAndIntrospects) {
                                 "BindAttribLocation(3, 0, \"a_Position\")", "BindAttribLocation(3, 1, \"a_Normal\")",
                                 "BindAttribLocation(3, 2, \"a_Texcoord0\")", "BindAttribLocation(3, 3, \"a_Color\")",
                                 "BindAttribLocation(3, 4, \"a_ModelMatrix\")", "LinkProgram(3)",
-                                "GetProgramiv(3, 35714, ptr)", "GetProgramiv(3, 35721, ptr)",
+                                "GetProgramiv(3, 35714, ptr)", "GetError()", "GetProgramiv(3, 35721, ptr)",
                                 "GetProgramiv(3, 35718, ptr)", "GetUniformBlockIndex(3, \"FrameData\")"));
         EXPECT_EQ(fake.shader_sources[1], "vertex text");
         EXPECT_EQ(fake.shader_sources[2], "fragment text");

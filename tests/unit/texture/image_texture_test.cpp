@@ -1,5 +1,8 @@
+#include "allocation_counter.hpp"
 #include "main/assets.hpp"
+#include "main/entry.hpp"
 #include "support/expect_fatal.hpp"
+#include "support/forked.hpp"
 #include "texture/image_decoder.hpp"
 #include "texture/image_texture.hpp"
 
@@ -359,6 +362,22 @@ TEST(ImageTexture, UndecodableBytesStopTheProgram) {
     const std::vector<std::byte> bytes(16, std::byte{0x42});
     ORVEL_EXPECT_FATAL((void)ImageTexture::from_data(bytes),
                        "failed to load image texture: unsupported image format: no PNG signature");
+}
+
+// No room for the pixels is the new-handler's stop, and it has said "out of
+// memory" already: the image is not blamed for it on a second line.
+TEST(ImageTexture, NoRoomForThePixelsEndsWithOneOutOfMemoryLine) {
+    const std::vector<std::byte> png = demo_png(); // 128 x 128 RGBA: 65536 bytes of pixels
+    const auto outcome = orvel::testing::run_forked([&png] {
+        return orvel::main::run_process([&png] {
+            orvel::testing::fail_allocations_larger_than(60000);
+            (void)ImageTexture::from_data(png);
+            return EXIT_SUCCESS;
+        });
+    });
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_code, EXIT_FAILURE);
+    EXPECT_EQ(outcome.err, "out of memory\n");
 }
 
 TEST(ImageTexture, FallbackNoticesAndStoredFormatsPerColourType) {
