@@ -15,11 +15,11 @@ add_link_options(-static-libstdc++)
 
 # The static C++ runtime was built against a newer C library than the one the
 # release is linked against (cmake/SysrootBullseye.cmake); what it needs from
-# that is supplied beside the programs.
+# that is defined in the programs (packaging/newer_libc.cpp).
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL target_sources orvel PRIVATE
-  "${PROJECT_SOURCE_DIR}/packaging/single_threaded.cpp")
+  "${PROJECT_SOURCE_DIR}/packaging/newer_libc.cpp")
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL target_sources orvel-capture PRIVATE
-  "${PROJECT_SOURCE_DIR}/packaging/single_threaded.cpp")
+  "${PROJECT_SOURCE_DIR}/packaging/newer_libc.cpp")
 
 # fmt's compiled part linked in: its shared library needs the shared
 # libstdc++. Inside the core library it comes before libfmt.so on every link

@@ -35,7 +35,16 @@ still_args=(--quiet --size 320x180 --seed 7)
 for root in "$@"; do
   name=$(basename "$root")
   inside() { "$here/in_userland.sh" "$root" "$folder" -- "$@"; }
-  echo "-- $name: $(inside getconf GNU_LIBC_VERSION), $(inside sh -c 'ls /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so >/dev/null && dpkg-query -W -f "Mesa \${Version}" libgl1-mesa-dri')"
+  libc=$(inside getconf GNU_LIBC_VERSION)
+  echo "-- $name: $libc, Mesa $(inside dpkg-query -W -f '${Version}' libgl1-mesa-dri)"
+
+  # The launcher reads this system's own C library: made to need a glibc
+  # from the future, it names the one the system has.
+  sed 's/^need=.*/need=99.0/' "$folder/orvel" >"$scratch/orvel-future"
+  status=0
+  said=$(inside sh "$scratch/orvel-future" 2>&1) || status=$?
+  [[ $status -eq 1 && "$said" == "orvel: needs glibc 99.0 or newer; this system has ${libc}" ]] ||
+    fail "$name: the launcher, needing glibc 99.0: status $status, said: $said"
 
   resolved=$(inside ldd /opt/lib/orvel /opt/lib/orvel-capture 2>&1) || fail "$name: ldd failed: $resolved"
   if grep -q "not found" <<<"$resolved"; then fail "$name: a library is not found:"$'\n'"$resolved"; fi
