@@ -70,7 +70,7 @@ check_folder() {
   glibc=$(newest_glibc "${elves[@]}")
   [[ "$(printf '%s\n' "$glibc" "$glibc_floor" | sort -V | tail -n 1)" == "$glibc_floor" ]] ||
     fail "the binaries ask for glibc $glibc, newer than $glibc_floor"
-  grep -q "glibc $glibc or newer: Debian" "$folder/README.txt" ||
+  grep -q "glibc $glibc or newer" "$folder/README.txt" && grep -q "yours): Debian 11, Ubuntu 20.04" "$folder/README.txt" ||
     fail "README.txt does not name glibc $glibc, the newest the binaries ask for, and the systems that have it"
   for file in orvel orvel-capture; do
     grep -qx "need=$glibc" "$folder/$file" || fail "the launcher $file does not check for glibc $glibc"
