@@ -17,10 +17,9 @@
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
-#include "opengl/gl.hpp"
-
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
+#include "window/glfw.hpp"
+#include "window/glfw_api.hpp"
+#include "window/window.hpp"
 
 #include <fmt/format.h>
 
@@ -120,25 +119,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (glfwInit() == GLFW_FALSE) {
+    auto glfw = orvel::window::Glfw::init();
+    if (!glfw) {
         fmt::print(stderr, "render_gl_fps: no display\n");
         return 1;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window =
-        glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), "render_gl_fps", nullptr, nullptr);
-    if (window == nullptr) {
+    auto window = orvel::window::Window::create(
+        *glfw, {.width = width, .height = height, .visible = false, .fullscreen = false, .title = "render_gl_fps"});
+    if (!window) {
         fmt::print(stderr, "render_gl_fps: no OpenGL 4.6 core context\n");
-        glfwTerminate();
         return 1;
     }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    orvel::opengl::load_functions([](const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); });
-    const auto finish = reinterpret_cast<void (*)()>(glfwGetProcAddress("glFinish"));
+    // Each pass ends with glFinish, which the program itself never calls.
+    const auto finish = reinterpret_cast<void (*)()>(orvel::window::glfw().get_proc_address("glFinish"));
 
     {
         namespace assets = orvel::main::assets;
@@ -163,7 +156,5 @@ int main(int argc, char** argv) {
                        rings);
         }
     }
-    glfwDestroyWindow(window);
-    glfwTerminate();
     return 0;
 }
