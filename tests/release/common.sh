@@ -15,9 +15,9 @@ system_library='^(libc|libm|libdl|libpthread|librt)\.so\.[0-9]+$|^ld-linux-x86-6
 system_library+='|^libGL(X|dispatch)?\.so\.[0-9]+$|^libX11\.so\.6$|^libxcb\.so\.1$|^libXau\.so\.6$'
 system_library+='|^libXdmcp\.so\.6$|^libasound\.so\.2$'
 
-# The oldest C library every Linux desktop since 2020 has (Debian 11, Ubuntu
-# 20.04): the release must run there.
-glibc_floor=2.31
+# The C library of Debian 11 and Ubuntu 20.04, the oldest every Linux desktop
+# since 2020 has: the release must run there.
+glibc_most=2.31
 
 # Unpacks TARBALL into $scratch/unpacked and sets `folder` to its one folder.
 unpack_release() {
@@ -37,7 +37,7 @@ newest_glibc() {
 }
 
 # The folder's files, checksums, libraries, the glibc it needs and says it
-# needs. Sets `elves` to its ELF files.
+# needs. Sets `elves` to its ELF files and `floor` to that glibc.
 check_folder() {
   local file
   for file in orvel orvel-capture lib/orvel lib/orvel-capture README.txt LICENSE contact-sheet.png SHA256SUMS \
@@ -68,8 +68,9 @@ check_folder() {
 
   local glibc
   glibc=$(newest_glibc "${elves[@]}")
-  [[ "$(printf '%s\n' "$glibc" "$glibc_floor" | sort -V | tail -n 1)" == "$glibc_floor" ]] ||
-    fail "the binaries ask for glibc $glibc, newer than $glibc_floor"
+  floor=$glibc
+  [[ "$(printf '%s\n' "$glibc" "$glibc_most" | sort -V | tail -n 1)" == "$glibc_most" ]] ||
+    fail "the binaries ask for glibc $glibc, newer than $glibc_most"
   grep -q "glibc $glibc or newer" "$folder/README.txt" && grep -q "yours): Debian 11, Ubuntu 20.04" "$folder/README.txt" ||
     fail "README.txt does not name glibc $glibc, the newest the binaries ask for, and the systems that have it"
   for file in orvel orvel-capture; do
@@ -77,18 +78,19 @@ check_folder() {
   done
 }
 
-# The launchers on a C library older than the floor, and at it: one line
-# naming both versions and status 1, or the program itself. getconf and ldd
-# are stood in for on PATH.
+# The launchers on a C library older than the floor (check_folder), and at
+# it: one line naming both versions and status 1, or the program itself.
+# getconf and ldd are stood in for on PATH.
 check_launchers() {
   local fake="$scratch/fake-libc"
+  local below="${floor%%.*}.$((${floor#*.} - 1))"
   local cases=(
     # getconf's answer | ldd's first line | what the launcher does
     "glibc 2.28|ldd (Debian GLIBC 2.28-10) 2.28|refuses 2.28"
-    "glibc 2.30|ldd (Ubuntu GLIBC 2.30-0ubuntu2) 2.30|refuses 2.30"
+    "glibc $below|ldd (Ubuntu GLIBC $below-0ubuntu2) $below|refuses $below"
     "glibc 1.99|ldd (GNU libc) 1.99|refuses 1.99"
     "|ldd (GNU libc) 2.17|refuses 2.17"
-    "glibc $glibc_floor|ldd (GNU libc) $glibc_floor|runs"
+    "glibc $floor|ldd (GNU libc) $floor|runs"
     "glibc 2.41|ldd (GNU libc) 2.41|runs"
     "glibc 3.0|ldd (GNU libc) 3.0|runs"
     "||runs"
@@ -109,16 +111,19 @@ check_launchers() {
       printf '#!/bin/sh\nexit 1\n' >"$fake/ldd"
     fi
     chmod +x "$fake/getconf" "$fake/ldd"
-    for program in orvel orvel-capture; do
-      status=0
-      out=$(PATH="$fake:$PATH" "$folder/$program" --help 2>&1) || status=$?
-      if [[ "$want" == refuses* ]]; then
-        [[ $status -eq 1 && "$out" == "$program: needs glibc $glibc_floor or newer; this system has glibc ${want#refuses }" ]] ||
+    if [[ "$want" == refuses* ]]; then
+      for program in orvel orvel-capture; do
+        status=0
+        out=$(PATH="$fake:$PATH" "$folder/$program" --help 2>&1) || status=$?
+        [[ $status -eq 1 && "$out" == "$program: needs glibc $floor or newer; this system has glibc ${want#refuses }" ]] ||
           fail "$program on '$conf' / '$ldd': status $status, said: $out"
-      elif [[ "$program" == orvel-capture ]]; then
-        [[ $status -eq 0 && "$out" == *"usage: orvel-capture"* ]] || fail "$program on '$conf' / '$ldd' did not run: $out"
-      fi
-    done
+      done
+    else
+      # orvel takes no options: it would play the whole demo.
+      status=0
+      out=$(PATH="$fake:$PATH" "$folder/orvel-capture" --help 2>&1) || status=$?
+      [[ $status -eq 0 && "$out" == *"usage: orvel-capture"* ]] || fail "orvel-capture on '$conf' / '$ldd' did not run: $out"
+    fi
   done
   # Arguments and status are the program's own, and the process is: the
   # program replaces the launcher, so signals reach it as before.
@@ -128,7 +133,7 @@ check_launchers() {
     fail "orvel-capture through its launcher, a bad size: status $status, said: $out"
   if [[ -n "${DISPLAY:-}" ]]; then
     mkdir "$scratch/frames"
-    "$folder/orvel-capture" --quiet --size 64x64 "$scratch/frames" &
+    "$folder/orvel-capture" --quiet --size 64x64 "$scratch/frames" 2>/dev/null &
     local pid=$! exe=""
     for _ in $(seq 600); do
       exe=$(readlink "/proc/$pid/exe" || true)
