@@ -12,6 +12,7 @@
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
+#include "main/sections.hpp"
 #include "opengl/framebuffer.hpp"
 
 #include <fmt/format.h>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 namespace orvel::capture {
 
@@ -39,25 +41,26 @@ using Clock = std::chrono::steady_clock;
 // long finished frame n by then.
 constexpr std::size_t readback_depth = 2;
 
-// The synthetic clock: frame k's music time, and a monotonic clock that
-// reads the same, so it advances one frame (to the nanosecond) per frame.
+// The synthetic clock: frame k's music time, and as its delta the step from
+// the frame before, so a frame advances one frame (to the nanosecond).
 class SyntheticSources final : public main::FrameSources {
 public:
-    SyntheticSources(const FramePlan& plan, std::uint32_t width, std::uint32_t height, Clock::time_point epoch)
-        : plan_(plan), size_{width, height}, epoch_(epoch) {}
+    SyntheticSources(const FramePlan& plan, std::uint32_t width, std::uint32_t height)
+        : plan_(plan), size_{width, height} {}
 
     void at(std::int64_t frame) noexcept { frame_ = frame; }
     void on_swap(std::function<void()> swap) { swap_ = std::move(swap); }
 
     bool should_close() override { return interrupt::noted() != 0; }
     void poll_events() override {}
-    std::chrono::nanoseconds music_position() override { return music_ns(); }
-    // The monotonic clock reads the music time from an epoch at music time
-    // 0: the first frame's delta is its own music time (0 on a grid from 0)
-    // and every later one the step to it, so the deltas add up to the music
-    // time at any frame rate and anything turned by them stands where the
-    // music says.
-    Clock::time_point now() override { return epoch_ + music_ns(); }
+    // The first frame's delta is its own music time (0 on a grid from 0) and
+    // every later one the step to it, so the deltas add up to the music time
+    // at any frame rate and anything turned by them stands where the music
+    // says.
+    main::SourceTime read_time() override {
+        const std::chrono::nanoseconds music = music_ns();
+        return {music, music - std::exchange(previous_music_, music)};
+    }
     void swap_buffers() override {
         if (swap_) swap_();
     }
@@ -70,7 +73,7 @@ private:
 
     const FramePlan& plan_;
     window::FramebufferSize size_;
-    Clock::time_point epoch_;
+    std::chrono::nanoseconds previous_music_{0};
     std::int64_t frame_ = 0;
     std::function<void()> swap_;
 };
@@ -106,7 +109,28 @@ std::int64_t FramePlan::frame_at(double seconds) const noexcept {
     return std::max<std::int64_t>(first, std::llround((seconds - from) * static_cast<double>(fps)));
 }
 
-std::vector<double> contact_sheet_times() { return {5.0, 14.0, 24.0, 40.0, 66.0, 80.0, 93.0, 98.0}; }
+std::vector<double> contact_sheet_times() {
+    using main::SectionId;
+    // At least one tile a section, two in the long ones, each inside its own.
+    static constexpr std::array<std::pair<SectionId, double>, 8> tiles{{{SectionId::two_flamingos, 5.0},
+                                                                        {SectionId::two_flamingos, 14.0},
+                                                                        {SectionId::row, 24.0},
+                                                                        {SectionId::rings, 40.0},
+                                                                        {SectionId::jumps, 66.0},
+                                                                        {SectionId::jumps, 80.0},
+                                                                        {SectionId::lone_flamingo, 93.0},
+                                                                        {SectionId::fade, 98.0}}};
+    static_assert(std::ranges::all_of(tiles, [](const auto& tile) {
+        const main::Section& in = main::section(tile.first);
+        return tile.second >= in.from_seconds() && tile.second < in.to_seconds();
+    }));
+    static_assert(std::ranges::all_of(main::sections, [](const main::Section& section) {
+        return std::ranges::any_of(tiles, [&](const auto& tile) { return tile.first == section.id; });
+    }));
+    std::vector<double> times;
+    for (const auto& [section, seconds] : tiles) times.push_back(seconds);
+    return times;
+}
 
 FramePlan plan_frames(const CaptureOptions& options) {
     FramePlan plan;
@@ -148,10 +172,8 @@ int run_capture(const CaptureOptions& options) {
     framebuffer->bind();
 
     main::SeededBits random(options.seed);
-    namespace assets = main::assets;
     main::Demo demo = main::Demo::create(
-        {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, options.width,
-        options.height, [](std::string_view) {}, random);
+        main::embedded_assets(), options.width, options.height, [](std::string_view) {}, random);
     // With --gl-debug, the first error the driver reports ends the capture;
     // the setup above is checked here, each frame below as it is drawn.
     if (const auto gl_error = context->first_gl_error()) {
@@ -182,13 +204,13 @@ int run_capture(const CaptureOptions& options) {
         if (progress) progress->frame_done();
     };
 
-    SyntheticSources sources(plan, options.width, options.height, Clock::time_point{});
+    SyntheticSources sources(plan, options.width, options.height);
     std::int64_t current = plan.first;
     sources.on_swap([&] {
         if (auto pushed = readback.push(static_cast<std::uint64_t>(current), sink); !pushed) failed = pushed.error();
     });
 
-    main::FrameClock clock{.previous = Clock::time_point{}};
+    main::FrameClock clock;
     const std::int64_t last = plan.drawn.empty() ? plan.first - 1 : plan.drawn.back();
     auto next_drawn = plan.drawn.begin();
     for (current = plan.first; current <= last && !failed && !sources.should_close(); ++current) {
