@@ -6,9 +6,20 @@ if(NOT ORVEL_RELEASE_BUNDLE)
   return()
 endif()
 
-# libstdc++ and libgcc_s linked in: the GL driver may load the system's own
-# libstdc++ into the process, and a bundled older copy could not serve it.
-add_link_options(-static-libstdc++ -static-libgcc)
+# libstdc++ linked in: the GL driver may load the system's own libstdc++ into
+# the process, and a bundled older copy could not serve it. The unwinder
+# (libgcc_s) is the system's: every glibc system has it (the C library loads
+# it itself to cancel threads), any version serves newer code, and GCC 12's
+# static one asks for _dl_find_object (glibc 2.35).
+add_link_options(-static-libstdc++)
+
+# The static C++ runtime was built against a newer C library than the one the
+# release is linked against (cmake/SysrootBullseye.cmake); what it needs from
+# that is defined in the programs (packaging/newer_libc.cpp).
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL target_sources orvel PRIVATE
+  "${PROJECT_SOURCE_DIR}/packaging/newer_libc.cpp")
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL target_sources orvel-capture PRIVATE
+  "${PROJECT_SOURCE_DIR}/packaging/newer_libc.cpp")
 
 # fmt's compiled part linked in: its shared library needs the shared
 # libstdc++. Inside the core library it comes before libfmt.so on every link

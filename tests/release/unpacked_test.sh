@@ -15,51 +15,18 @@ hide="$here/hide_system_copies.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/release/common.sh
+source "$here/common.sh"
 
-mkdir "$scratch/unpacked"
-tar -xzf "$tarball" -C "$scratch/unpacked"
-folders=("$scratch"/unpacked/*)
-[[ ${#folders[@]} -eq 1 && -d "${folders[0]}" ]] || { echo "FAIL: the tarball holds more than one folder"; exit 1; }
-folder=${folders[0]}
-[[ "$(basename "$folder").tar.gz" == "$(basename "$tarball")" ]] || fail "the folder is not named as the tarball"
-
-for file in orvel orvel-capture README.txt LICENSE contact-sheet.png SHA256SUMS THIRD-PARTY-LICENSES.txt; do
-  [[ -f "$folder/$file" ]] || fail "$file is missing"
-done
-[[ -x "$folder/orvel" && -x "$folder/orvel-capture" ]] || fail "the programs are not executable"
-if ! (cd "$folder" && sha256sum --quiet -c SHA256SUMS); then fail "SHA256SUMS does not match"; fi
-listed=$(awk '{ print $2 }' "$folder/SHA256SUMS" | sort)
-present=$(cd "$folder" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
-[[ "$listed" == "$present" ]] || fail "SHA256SUMS does not cover exactly the folder's files"
-
-# The libraries that may come from the system; everything else the folder's
-# programs and libraries need must be in the folder.
-system_library='^(libc|libm|libdl|libpthread|librt)\.so\.[0-9]+$|^ld-linux-x86-64\.so\.2$'
-system_library+='|^libGL(X|dispatch)?\.so\.[0-9]+$|^libX11\.so\.6$|^libxcb\.so\.1$|^libXau\.so\.6$'
-system_library+='|^libXdmcp\.so\.6$|^libasound\.so\.2$'
-elves=()
-for file in "$folder"/*; do
-  if [[ "$(head -c 4 "$file")" == $'\x7fELF' ]]; then elves+=("$file"); fi
-done
-for object in "${elves[@]}"; do
-  for soname in $(readelf -d "$object" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    [[ "$soname" =~ $system_library || -f "$folder/$soname" ]] || fail "$(basename "$object") needs $soname from the system"
-  done
-done
-
-glibc=$(for object in "${elves[@]}"; do objdump -T "$object"; done |
-  grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
-grep -q "glibc $glibc or newer" "$folder/README.txt" || fail "README.txt does not name glibc $glibc, the newest the binaries ask for"
+unpack_release "$tarball"
+check_folder
+check_launchers
 
 # Everything the build takes from the system beyond the list above, hidden.
 # ALSA's own null device: the sound server's ALSA plugin itself links the
 # system's libvorbis and libogg.
-all_hidden=(libglfw libspng libfmt libvorbis libvorbisfile libogg libstdc++ libgcc_s libz)
+# libgcc_s stays: the programs take the unwinder from the C library's side.
+all_hidden=(libglfw libspng libfmt libvorbis libvorbisfile libogg libstdc++ libz)
 echo 'pcm.!default { type null }' >"$scratch/alsa-null.conf"
 hidden() { "$hide" "${all_hidden[@]}" -- "$@"; }
 
@@ -70,11 +37,11 @@ elif ! grep -q "error while loading shared libraries" <<<"$output"; then
 fi
 
 for program in orvel orvel-capture; do
-  resolved=$(hidden ldd "$folder/$program" 2>&1) || fail "$program: ldd failed"
+  resolved=$(hidden ldd "$folder/lib/$program" 2>&1) || fail "$program: ldd failed"
   if grep -q "not found" <<<"$resolved"; then fail "$program: a library is not found:"$'\n'"$resolved"; fi
-  for library in "$folder"/lib*.so*; do
+  for library in "$folder"/lib/lib*.so*; do
     soname=$(basename "$library")
-    grep -qF "$soname => $folder/$soname " <<<"$resolved" || fail "$program does not load $soname from the folder"
+    grep -qF "$soname => $folder/lib/$soname " <<<"$resolved" || fail "$program does not load $soname from the folder"
   done
 done
 
@@ -106,10 +73,7 @@ exec "$hide" --ld-debug "$scratch/loader" libglfw libspng libfmt libz libXrandr 
   -- "$folder/orvel"
 RUN
 chmod +x "$scratch/orvel"
-if ! ORVEL_DEMO_BINARY="$scratch/orvel" "$build/tests/orvel_e2e_tests" \
-  --gtest_filter=Demo.PrintsShowsPlaysAndClosesOnRequest --gtest_brief=1; then
-  fail "the unpacked orvel does not pass the demo's end-to-end test"
-fi
+check_demo_runs "$scratch/orvel" "the build machine, its libraries hidden"
 loader=$(cat "$scratch"/loader.*)
 # What the folder's objects asked for, as "name requester" pairs.
 asked=$(sed -n "s#.*file=\([^ ]*\) \[[0-9]*\];  \(needed\|dynamically loaded\) by \($folder/[^ ]*\) .*#\1 \3#p" <<<"$loader")
@@ -117,12 +81,12 @@ asked=$(sed -n "s#.*file=\([^ ]*\) \[[0-9]*\];  \(needed\|dynamically loaded\) b
 glfw_optional='^lib(Xrandr|Xi|Xcursor|Xinerama|Xrender|Xxf86vm|X11-xcb)\.so\.[0-9]+$'
 while read -r name requester; do
   name=$(basename "$name")
-  [[ "$name" =~ $system_library || -f "$folder/$name" ]] && continue
-  [[ "$requester" == "$folder/libglfw.so.3" && "$name" =~ $glfw_optional ]] && continue
+  [[ "$name" =~ $system_library || -f "$folder/lib/$name" ]] && continue
+  [[ "$requester" == "$folder/lib/libglfw.so.3" && "$name" =~ $glfw_optional ]] && continue
   fail "$(basename "$requester") asked the system for $name"
 done <<<"$asked"
 initialised=$(sed -n 's/^ *[0-9]*:[[:space:]]*calling init: //p' <<<"$loader")
-for library in "$folder"/lib*.so*; do
+for library in "$folder"/lib/lib*.so*; do
   grep -qxF "$library" <<<"$initialised" || fail "$(basename "$library") was not loaded from the folder"
 done
 
