@@ -199,17 +199,19 @@ std::vector<orvel::mesh::InstanceMatrix> matrices(std::size_t count) {
     return std::vector<orvel::mesh::InstanceMatrix>(count, orvel::mesh::InstanceMatrix(1.0F));
 }
 
-// The vertex array bound at each binding of an index buffer, as (vertex
-// array, index buffer): that binding is state of the bound vertex array.
-std::vector<std::pair<unsigned, unsigned>> index_bindings(const std::vector<std::string>& calls) {
+// The vertex array bound at each binding of an index buffer from call `from`
+// on, as (vertex array, index buffer): that binding is state of the bound
+// vertex array. The calls before `from` tell which array is bound then.
+std::vector<std::pair<unsigned, unsigned>> index_bindings(const std::vector<std::string>& calls, std::size_t from = 0) {
     const std::string bind_array = "BindVertexArray(";
     const std::string bind_index = fmt::format("BindBuffer({}, ", element_buffer);
     unsigned bound = 0;
     std::vector<std::pair<unsigned, unsigned>> seen;
-    for (const auto& call : calls) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string& call = calls[i];
         if (call.starts_with(bind_array)) {
             bound = static_cast<unsigned>(std::stoul(call.substr(bind_array.size())));
-        } else if (call.starts_with(bind_index)) {
+        } else if (call.starts_with(bind_index) && i >= from) {
             seen.emplace_back(bound, static_cast<unsigned>(std::stoul(call.substr(bind_index.size()))));
         }
     }
@@ -225,21 +227,22 @@ TEST(MeshBuffer, AnAppendBindsItsIndexBufferOnlyIntoItsOwnVertexArray) {
     MeshBuffer first = MeshBuffer::create();             // buffers 1, 2, vertex array 3
     MeshBuffer second = MeshBuffer::create();            // buffers 4, 5, vertex array 6
     InstanceBuffer instances = InstanceBuffer::create(); // buffer 7
-    fake.calls.clear();
+    const std::size_t second_appends = fake.calls.size();
     script_stores(fake, 3 * 48, 3 * 2);
     const MeshEntry drawn = second.buffer_mesh(make_mesh(3, {0, 1, 2}, 0));
     instances.write(0, matrices(1));
     drawn.draw_instanced(instances, 0, 1);
     ASSERT_EQ(fake.calls.back(), draw_call(3, 0, 1, 0, 0));
-    EXPECT_THAT(index_bindings(fake.calls), ::testing::Each(::testing::Pair(6U, 5U))) << "the second's own append";
-    fake.calls.clear();
+    EXPECT_THAT(index_bindings(fake.calls, second_appends), ::testing::Each(::testing::Pair(6U, 5U)))
+        << "the second's own append";
 
+    const std::size_t first_appends = fake.calls.size();
     script_stores(fake, 3 * 48, 3 * 2);
     (void)first.buffer_mesh(make_mesh(3, {0, 1, 2}, 5));
 
-    EXPECT_THAT(index_bindings(fake.calls), ::testing::Not(IsEmpty()));
-    EXPECT_THAT(index_bindings(fake.calls), ::testing::Each(::testing::Pair(3U, 2U)));
-    EXPECT_EQ(fake.calls.front(), "BindVertexArray(3)");
+    EXPECT_THAT(index_bindings(fake.calls, first_appends), ::testing::Not(IsEmpty()));
+    EXPECT_THAT(index_bindings(fake.calls, first_appends), ::testing::Each(::testing::Pair(3U, 2U)));
+    EXPECT_EQ(fake.calls[first_appends], "BindVertexArray(3)");
     EXPECT_EQ(fake.calls.back(), "BindVertexArray(0)");
 }
 
