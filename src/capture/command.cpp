@@ -1,8 +1,8 @@
 #include "capture/command.hpp"
 
-#include "capture/capture.hpp"
 #include "capture/heap_policy.hpp"
 #include "capture/options.hpp"
+#include "capture/session.hpp"
 
 #include <fmt/format.h>
 
