@@ -10,8 +10,9 @@
 // counters: operator new (tests/alloc), and every malloc-family call, which
 // also sees the decoder's and the sound libraries' own allocations.
 //
-//   audio_thread_alloc [--seconds=N] [--fake] [--trace]
+//   audio_thread_alloc [--seconds=N] [--fake] [--trace] [--json FILE]
 //
+// --json FILE writes the figures to FILE as one JSON object as well.
 // --trace prints the call stack of each allocation after the start (up to 1000).
 // Allocations made inside the sound server's client libraries (libpulse behind
 // ALSA's plugin, which keeps its own free lists and tops them up now and then)
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -225,6 +227,7 @@ private:
 int main(int argc, char** argv) {
     int seconds = 10;
     bool fake = false;
+    const char* json_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg.starts_with("--seconds="))
@@ -233,8 +236,10 @@ int main(int argc, char** argv) {
             fake = true;
         else if (arg == "--trace")
             trace = true;
+        else if (arg == "--json" && i + 1 < argc)
+            json_path = argv[++i];
         else {
-            fmt::print(stderr, "usage: audio_thread_alloc [--seconds=N] [--fake] [--trace]\n");
+            fmt::print(stderr, "usage: audio_thread_alloc [--seconds=N] [--fake] [--trace] [--json FILE]\n");
             return 2;
         }
     }
@@ -292,6 +297,25 @@ int main(int argc, char** argv) {
         fmt::print("  of those, inside the sound server's client libraries: {}; elsewhere (our code, the decoder): "
                    "{}\n",
                    sound_library, heap - sound_library);
+        if (json_path != nullptr) {
+            std::FILE* json = std::fopen(json_path, "w");
+            if (json == nullptr) {
+                fmt::print(stderr, "audio_thread_alloc: cannot write {}\n", json_path);
+                return 1;
+            }
+            fmt::print(json,
+                       R"({{"device":"{}","seconds_played":{},"underruns":{},)"
+                       R"("setting_up":{{"operator_new":{},"malloc":{}}},)"
+                       R"("once_started":{{"operator_new":{},"malloc":{},"malloc_in_sound_library":{},)"
+                       R"("malloc_elsewhere":{}}}}})"
+                       "\n",
+                       used, seconds, output->underruns(), news_start, heap_start, counts.news.load() - news_start,
+                       heap, sound_library, heap - sound_library);
+            if (std::fclose(json) != 0) {
+                fmt::print(stderr, "audio_thread_alloc: cannot write {}\n", json_path);
+                return 1;
+            }
+        }
     }
     return 0;
 }

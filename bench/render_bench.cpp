@@ -19,6 +19,7 @@
 #include "main/beat_clock.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
+#include "main/sections.hpp"
 #include "opengl/gl.hpp"
 #include "renderer/camera.hpp"
 #include "renderer/renderer.hpp"
@@ -38,9 +39,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -173,18 +174,7 @@ void BM_RenderOnlyStatic(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOnlyStatic)->UseManualTime()->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);
 
-// The show's sections, each from the beat it starts at (the first from the
-// start of the music); the fade runs on to the end of the run.
-struct Section {
-    const char* name;
-    float from_beat;
-};
-constexpr std::array<Section, 6> sections{{{"two_flamingos", -std::numeric_limits<float>::infinity()},
-                                           {"row", 32.0F},
-                                           {"rings", 64.0F},
-                                           {"jumps", 128.0F},
-                                           {"lone_flamingo", 192.0F},
-                                           {"fade", 200.0F}}};
+using orvel::main::sections;
 
 constexpr int show_rate = 60;
 constexpr int show_frames = static_cast<int>(orvel::main::run_seconds) * show_rate;
@@ -200,10 +190,7 @@ constexpr std::chrono::nanoseconds frame_period{1'000'000'000 / show_rate};
 float show_time(int frame) { return static_cast<float>(frame) / static_cast<float>(show_rate); }
 
 std::size_t section_of(int frame) {
-    const float beat = orvel::main::beat_at(show_time(frame));
-    std::size_t section = 0;
-    while (section + 1 < sections.size() && beat >= sections[section + 1].from_beat) ++section;
-    return section;
+    return static_cast<std::size_t>(orvel::main::section_at(orvel::main::beat_at(show_time(frame))).id);
 }
 
 // Frames [first, end) of a section.
@@ -294,6 +281,8 @@ void BM_DemoFrame(benchmark::State& state, std::size_t section) {
         return;
     }
     const auto frames = static_cast<double>(state.iterations());
+    // The section's title for tables, from the show's own list.
+    state.SetLabel(std::string(sections[section].title));
     state.counters["first_frame"] = static_cast<double>(range.first);
     state.counters["nodes"] = static_cast<double>(demo.scene().order().size());
     state.counters["allocs_1st"] = static_cast<double>(entry_allocations[0]);

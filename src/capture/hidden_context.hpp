@@ -2,14 +2,13 @@
 
 #include "capture/gl_debug.hpp"
 #include "window/glfw.hpp"
+#include "window/window.hpp"
 
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-struct GLFWwindow;
 
 namespace orvel::capture {
 
@@ -25,20 +24,21 @@ public:
 
     HiddenContext(const HiddenContext&) = delete;
     HiddenContext& operator=(const HiddenContext&) = delete;
-    HiddenContext(HiddenContext&& other) noexcept;
+    HiddenContext(HiddenContext&& other) noexcept = default;
     HiddenContext& operator=(HiddenContext&&) = delete;
-    ~HiddenContext();
+    ~HiddenContext() = default;
 
     // The first error the driver reported on a debug context; always empty
     // on another.
     [[nodiscard]] std::optional<std::string_view> first_gl_error() const noexcept;
 
 private:
-    HiddenContext(window::Glfw glfw, GLFWwindow* window) noexcept : glfw_(std::move(glfw)), window_(window) {}
+    explicit HiddenContext(window::Window window) noexcept : window_(std::move(window)) {}
 
-    window::Glfw glfw_;                         // outlives the window: declared first, released last
-    std::unique_ptr<GlDebugWatch> debug_watch_; // outlives the context the driver calls it from
-    GLFWwindow* window_ = nullptr;
+    // The driver calls the watch until the context goes: declared first, so
+    // the window is destroyed before it.
+    std::unique_ptr<GlDebugWatch> debug_watch_;
+    window::Window window_; // holds its own reference to GLFW
 };
 
 } // namespace orvel::capture

@@ -74,7 +74,7 @@ void play_demo() {
 
     auto glfw = window::Glfw::init();
     if (!glfw) fatal(fmt::format("failed to initialize GLFW: {}", window::text_name(glfw.error())));
-    auto window = window::Window::create(*glfw, window_width, window_height);
+    auto window = window::Window::create(*glfw, {.width = window_width, .height = window_height});
     if (!window) fatal("failed to create window");
 
     fmt::print("GL Info: {}\n", text_form::render(opengl::GlInfo::query()));

@@ -1,6 +1,7 @@
 #include "main/timeline.hpp"
 
 #include "main/beat_clock.hpp"
+#include "main/sections.hpp"
 #include "renderer/renderable.hpp"
 #include "scene/array.hpp"
 #include "scene/scene.hpp"
@@ -21,13 +22,19 @@ constexpr Vec3 vertical{0.0F, 1.0F, 0.0F};
 constexpr float turn_degrees_per_second = 20.0F;
 constexpr float dolly_units_per_second = 0.25F;
 
-constexpr std::int32_t row_index = 32;
-constexpr std::int32_t rings_index = 64;
-constexpr std::int32_t jumps_index = 128;
-constexpr std::int32_t rings_gone_index = 192;
-constexpr std::int32_t jumps_until_index = 200;
+// The events fall on the beats at which the show's sections start, each a
+// whole beat.
+constexpr std::int32_t start_index(SectionId id) { return static_cast<std::int32_t>(section(id).from_beat); }
+static_assert(std::ranges::all_of(sections, [](const Section& s) {
+    return static_cast<float>(static_cast<std::int32_t>(s.from_beat)) == s.from_beat;
+}));
+constexpr std::int32_t row_index = start_index(SectionId::row);
+constexpr std::int32_t rings_index = start_index(SectionId::rings);
+constexpr std::int32_t jumps_index = start_index(SectionId::jumps);
+constexpr std::int32_t rings_gone_index = start_index(SectionId::lone_flamingo);
+constexpr std::int32_t jumps_until_index = start_index(SectionId::fade);
 // The beat at which F's turn and the dolly stop and the rings begin to turn.
-constexpr float rings_beat = 64.0F;
+constexpr float rings_beat = section(SectionId::rings).from_beat;
 // Every event lies at an index from 32 to 199 (jumps end at 200), so the
 // catch-up loop visits no others, however far the clock moved.
 constexpr std::int32_t last_event_index = jumps_until_index - 1;

@@ -4,25 +4,32 @@
 #include "window/glfw_api.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace orvel::window {
 
-std::optional<Window> Window::create(const Glfw& glfw_handle, std::uint32_t width, std::uint32_t height) {
+std::optional<Window> Window::create(const Glfw& glfw_handle, const WindowOptions& options) {
     const GlfwApi& api = glfw();
     api.window_hint(glfw_enum::OPENGL_PROFILE, glfw_enum::OPENGL_CORE_PROFILE);
     api.window_hint(glfw_enum::CONTEXT_VERSION_MAJOR, 4);
     api.window_hint(glfw_enum::CONTEXT_VERSION_MINOR, 6);
-    api.window_hint(glfw_enum::DECORATED, glfw_enum::FALSE);
+    if (options.fullscreen) api.window_hint(glfw_enum::DECORATED, glfw_enum::FALSE);
+    if (!options.visible) api.window_hint(glfw_enum::VISIBLE, glfw_enum::FALSE);
+    if (options.debug) api.window_hint(glfw_enum::OPENGL_DEBUG_CONTEXT, glfw_enum::TRUE);
 
-    GLFWmonitor* monitor = api.get_primary_monitor();
-    if (monitor == nullptr) return std::nullopt;
-    GLFWwindow* handle =
-        api.create_window(static_cast<int>(width), static_cast<int>(height), "Orvel", monitor, nullptr);
+    GLFWmonitor* monitor = nullptr;
+    if (options.fullscreen) {
+        monitor = api.get_primary_monitor();
+        if (monitor == nullptr) return std::nullopt;
+    }
+    const std::string title(options.title);
+    GLFWwindow* handle = api.create_window(static_cast<int>(options.width), static_cast<int>(options.height),
+                                           title.c_str(), monitor, nullptr);
     if (handle == nullptr) return std::nullopt;
 
     // Owned from here on, so a fatal stop while loading still destroys it.
-    Window window(handle, glfw_handle, width, height);
+    Window window(handle, glfw_handle, options.width, options.height);
     api.make_context_current(handle);
     opengl::load_functions(api.get_proc_address);
     return window;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on copies of the tree, each with one include the table
-# forbids, or a file it does not know: each must fail and name the place.
+# forbids (one of ours from the wrong unit, a library's header in a unit the
+# table does not give it to, either in a benchmark or a tool), or a file it
+# does not know: each must fail and name the place.
 set -euo pipefail
 source_dir=$1
 checker="$source_dir/scripts/check-layers"
@@ -14,13 +16,26 @@ cases=(
   "the scene using the renderer above it|src/scene/node.hpp|#include \"renderer/draw_list.hpp\"|src/scene/node.hpp:LINE: scene may not use renderer (\"renderer/draw_list.hpp\")"
   "the live program's modules using the capture|src/main/demo.cpp|#include \"capture/options.hpp\"|src/main/demo.cpp:LINE: demo may not use capture (\"capture/options.hpp\")"
   "the ground using the GL layer|src/math/math.hpp|#include \"opengl/gl.hpp\"|src/math/math.hpp:LINE: math may not use opengl (\"opengl/gl.hpp\")"
-  "an include that names nothing|src/core/fatal.hpp|#include \"core/missing.hpp\"|src/core/fatal.hpp:LINE: \"core/missing.hpp\" is neither beside the file nor under src/"
+  "an include that names nothing|src/core/fatal.hpp|#include \"core/missing.hpp\"|src/core/fatal.hpp:LINE: \"core/missing.hpp\" is neither beside the file nor under src/, tests/ or tests/alloc/"
+  "GLFW outside the window|src/capture/capture.cpp|#include <GLFW/glfw3.h>|src/capture/capture.cpp:LINE: capture may not include GLFW (<GLFW/glfw3.h>)"
+  "GL's header in the demo|src/main/frame_loop.cpp|#include <GL/glcorearb.h>|src/main/frame_loop.cpp:LINE: demo may not include GL (<GL/glcorearb.h>)"
+  "ALSA outside the audio module|src/core/trace.cpp|#  include <alsa/asoundlib.h>|src/core/trace.cpp:LINE: core may not include ALSA (<alsa/asoundlib.h>)"
+  "Vorbis in the texture module|src/texture/image_decoder.cpp|#include <vorbis/vorbisfile.h>|src/texture/image_decoder.cpp:LINE: texture may not include Vorbis (<vorbis/vorbisfile.h>)"
+  "spng in the renderer|src/renderer/renderer.cpp|#include <spng.h>|src/renderer/renderer.cpp:LINE: renderer may not include spng (<spng.h>)"
+  "a benchmark making its own context|bench/render_gl_fps.cpp|#include <GLFW/glfw3.h>|bench/render_gl_fps.cpp:LINE: benchmarks may not include GLFW (<GLFW/glfw3.h>)"
+  "a benchmark decoding with a library the row does not name|bench/scene_bench.cpp|#include <vorbis/vorbisfile.h>|bench/scene_bench.cpp:LINE: benchmarks may not include Vorbis (<vorbis/vorbisfile.h>)"
+  "a tool using the library of another|tools/musicgen/main.cpp|#include <spng.h>|tools/musicgen/main.cpp:LINE: music generator may not include spng (<spng.h>)"
+  "an asset generator using our code|tools/flamingo/main.cpp|#include \"core/fatal.hpp\"|tools/flamingo/main.cpp:LINE: flamingo generator may not use core (\"core/fatal.hpp\")"
+  "the capture tool reaching past the capture|tools/capture/main.cpp|#include \"renderer/renderer.hpp\"|tools/capture/main.cpp:LINE: capture tool may not use renderer (\"renderer/renderer.hpp\")"
+  "a tool the table does not know|tools/extra/probe.c|#include <GL/glcorearb.h>|tools/extra/probe.c:LINE: the file belongs to no unit of the layer table"
   "a module the table does not know|src/extra/thing.cpp|#include \"core/fatal.hpp\"|src/extra/thing.cpp:LINE: the file belongs to no unit of the layer table"
 )
 
 # The tree as it is passes.
 mkdir -p "$scratch/clean"
-cp -r "$source_dir/src" "$source_dir/tools" "$source_dir/docs" "$scratch/clean/"
+mkdir -p "$scratch/clean/tests"
+cp -r "$source_dir/src" "$source_dir/bench" "$source_dir/tools" "$source_dir/docs" "$scratch/clean/"
+cp -r "$source_dir/tests/support" "$source_dir/tests/alloc" "$scratch/clean/tests/"
 if ! "$checker" "$scratch/clean" >/dev/null; then
   echo "FAIL: the unchanged tree breaks its own layer table"
   failures=$((failures + 1))
@@ -47,4 +62,4 @@ for entry in "${cases[@]}"; do
 done
 
 [[ $failures -eq 0 ]] || exit 1
-echo "the layer check refuses every forbidden include and names its place"
+echo "the layer check refuses every forbidden include, ours or a library's, and names its place"

@@ -17,6 +17,10 @@
 // time, frame delta and beat the frame was drawn for, read from the 240-byte
 // per-frame uniform block as the program uploads it (u_Time at byte 224).
 //
+// With ORVEL_PROBE_JSON=FILE it writes the same figures to FILE as one JSON
+// object: "frames", "frames_per_second", and "startup_ms" with the instants
+// above by name (null for one never seen).
+//
 // With ORVEL_PROBE_FRAMES=N it asks the window to close once N frames are
 // presented, as a click on its close button would, so a measurement of the
 // start-up need not wait for the whole run.
@@ -147,15 +151,43 @@ void glfwSwapBuffers(struct GLFWwindow* window) {
 // Milliseconds since the probe loaded, or -1 for an instant never seen.
 static double since_start_ms(double at) { return at < 0.0 ? -1.0 : (at - loaded_at) * 1e3; }
 
+static void write_ms(FILE* out, const char* name, double at, const char* after) {
+    if (at < 0.0) {
+        fprintf(out, "\"%s\":null%s", name, after);
+    } else {
+        fprintf(out, "\"%s\":%.3f%s", name, since_start_ms(at), after);
+    }
+}
+
+static void write_json(const char* path, double frames_per_second) {
+    FILE* out = fopen(path, "w");
+    if (out == NULL) {
+        fprintf(stderr, "frame_probe: cannot write %s\n", path);
+        return;
+    }
+    fprintf(out, "{\"frames\":%ld,\"frames_per_second\":%.3f,\"startup_ms\":{", swaps, frames_per_second);
+    write_ms(out, "window_asked", window_asked_at, ",");
+    write_ms(out, "window_made", window_made_at, ",");
+    write_ms(out, "shaders_from", compile_from, ",");
+    write_ms(out, "linked", linked_at, ",");
+    write_ms(out, "first_pass", first_pass_at, ",");
+    write_ms(out, "first_swap_from", first_swap_from, ",");
+    write_ms(out, "first_swap_to", first_swap_at, "}}\n");
+    if (fclose(out) != 0) fprintf(stderr, "frame_probe: cannot write %s\n", path);
+}
+
 __attribute__((destructor)) static void probe_report(void) {
     if (frame_log != NULL) fclose(frame_log);
+    const char* json_path = getenv("ORVEL_PROBE_JSON");
+    const double span = last_swap_at - first_swap_at;
+    const double frames_per_second = swaps > 1 && span > 0.0 ? (double)(swaps - 1) / span : 0.0;
+    if (json_path != NULL && json_path[0] != '\0') write_json(json_path, frames_per_second);
     if (swaps == 0) {
         fprintf(stderr, "frame_probe: no frame presented\n");
         return;
     }
-    const double span = last_swap_at - first_swap_at;
     fprintf(stderr, "frame_probe: first frame presented %.1f ms after start; %ld frames, %.1f frames/s\n",
-            (first_swap_at - loaded_at) * 1e3, swaps, span > 0.0 ? (double)(swaps - 1) / span : 0.0);
+            (first_swap_at - loaded_at) * 1e3, swaps, frames_per_second);
     fprintf(stderr,
             "frame_probe: start-up ms: window asked %.2f, window made %.2f, shaders from %.2f, linked %.2f, "
             "first pass %.2f, first swap from %.2f to %.2f\n",

@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST_F(WindowTest, CreatesFullscreenCoreContextWindowInOrder) {
     {
         auto glfw = Glfw::init();
         ASSERT_TRUE(glfw.has_value());
-        auto window = Window::create(*glfw, 1920, 1080);
+        auto window = Window::create(*glfw, {.width = 1920, .height = 1080});
         ASSERT_TRUE(window.has_value());
         EXPECT_EQ(window->width, 1920U);
         EXPECT_EQ(window->height, 1080U);
@@ -55,9 +57,45 @@ TEST_F(WindowTest, CreatesFullscreenCoreContextWindowInOrder) {
                             "destroy_window(window)", "terminate()"));
 }
 
+TEST_F(WindowTest, OptionsChooseTheHintsAndTheMonitor) {
+    const std::string core[] = {hint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE),
+                                hint(GLFW_CONTEXT_VERSION_MAJOR, 4), hint(GLFW_CONTEXT_VERSION_MINOR, 6)};
+    const struct {
+        const char* what;
+        orvel::window::WindowOptions options;
+        std::vector<std::string> after_core;
+    } cases[] = {
+        {"hidden, windowed",
+         {.width = 16, .height = 16, .visible = false, .fullscreen = false, .title = "hidden"},
+         {hint(GLFW_VISIBLE, GLFW_FALSE), "create_window(16, 16, \"hidden\", other, null)"}},
+        {"hidden debug context",
+         {.width = 64, .height = 32, .visible = false, .fullscreen = false, .debug = true, .title = "debug"},
+         {hint(GLFW_VISIBLE, GLFW_FALSE), hint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE),
+          "create_window(64, 32, \"debug\", other, null)"}},
+        {"shown in a window",
+         {.width = 320, .height = 180, .fullscreen = false},
+         {"create_window(320, 180, \"Orvel\", other, null)"}},
+        {"fullscreen debug",
+         {.width = 1920, .height = 1080, .debug = true},
+         {hint(GLFW_DECORATED, GLFW_FALSE), hint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE), "get_primary_monitor()",
+          "create_window(1920, 1080, \"Orvel\", primary, null)"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected(std::begin(core), std::end(core));
+        expected.insert(expected.end(), c.after_core.begin(), c.after_core.end());
+        expected.emplace_back("make_context_current(window)");
+        auto glfw = Glfw::init();
+        glfw_.calls.clear();
+        auto window = Window::create(*glfw, c.options);
+        ASSERT_TRUE(window.has_value()) << c.what;
+        EXPECT_EQ(glfw_.calls, expected) << c.what;
+        EXPECT_EQ(window->width, c.options.width) << c.what;
+    }
+}
+
 TEST_F(WindowTest, SizesAreThoseAskedForNotTheMonitorMode) {
     auto glfw = Glfw::init();
-    auto window = Window::create(*glfw, 640, 360);
+    auto window = Window::create(*glfw, {.width = 640, .height = 360});
     ASSERT_TRUE(window.has_value());
     EXPECT_EQ(window->width, 640U);
     EXPECT_EQ(window->height, 360U);
@@ -78,7 +116,7 @@ TEST_F(WindowTest, FailuresGiveNoWindow) {
         glfw_.has_monitor = c.has_monitor;
         glfw_.create_succeeds = c.create_succeeds;
         auto glfw = Glfw::init();
-        EXPECT_FALSE(Window::create(*glfw, 1920, 1080).has_value()) << c.what;
+        EXPECT_FALSE(Window::create(*glfw, {.width = 1920, .height = 1080}).has_value()) << c.what;
         EXPECT_EQ(glfw_.calls.back(), c.last_call) << c.what;
         EXPECT_EQ(std::count(glfw_.calls.begin(), glfw_.calls.end(), "destroy_window(window)"), 0) << c.what;
     }
@@ -86,7 +124,7 @@ TEST_F(WindowTest, FailuresGiveNoWindow) {
 
 TEST_F(WindowTest, MovedWindowIsDestroyedOnce) {
     auto glfw = Glfw::init();
-    auto first = Window::create(*glfw, 1920, 1080);
+    auto first = Window::create(*glfw, {.width = 1920, .height = 1080});
     ASSERT_TRUE(first.has_value());
     {
         Window moved = std::move(*first);
@@ -98,7 +136,7 @@ TEST_F(WindowTest, MovedWindowIsDestroyedOnce) {
 
 TEST_F(WindowTest, ShouldCloseAndSwapGoToTheWindow) {
     auto glfw = Glfw::init();
-    auto window = Window::create(*glfw, 1920, 1080);
+    auto window = Window::create(*glfw, {.width = 1920, .height = 1080});
     ASSERT_TRUE(window.has_value());
     EXPECT_FALSE(window->should_close());
     glfw_.close_requested = true;
@@ -118,7 +156,7 @@ TEST_F(WindowDeathTest, MissingEntryPointIsFatalAndReleasesTheWindow) {
         {
             try {
                 auto glfw = Glfw::init();
-                auto window = Window::create(*glfw, 1920, 1080);
+                auto window = Window::create(*glfw, {.width = 1920, .height = 1080});
             } catch (const orvel::FatalStop& stop) {
                 const bool released = glfw_.calls.back() == "terminate()" &&
                                       glfw_.calls[glfw_.calls.size() - 2] == "destroy_window(window)";
