@@ -1,8 +1,12 @@
 #include "capture/frame_plan.hpp"
 
+#include "main/sections.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace orvel::capture {
 
@@ -21,7 +25,28 @@ std::int64_t FramePlan::frame_at(double seconds) const noexcept {
     return std::max<std::int64_t>(first, std::llround((seconds - from) * static_cast<double>(fps)));
 }
 
-std::vector<double> contact_sheet_times() { return {5.0, 14.0, 24.0, 40.0, 66.0, 80.0, 93.0, 98.0}; }
+std::vector<double> contact_sheet_times() {
+    using main::SectionId;
+    // At least one tile a section, two in the long ones, each inside its own.
+    static constexpr std::array<std::pair<SectionId, double>, 8> tiles{{{SectionId::two_flamingos, 5.0},
+                                                                        {SectionId::two_flamingos, 14.0},
+                                                                        {SectionId::row, 24.0},
+                                                                        {SectionId::rings, 40.0},
+                                                                        {SectionId::jumps, 66.0},
+                                                                        {SectionId::jumps, 80.0},
+                                                                        {SectionId::lone_flamingo, 93.0},
+                                                                        {SectionId::fade, 98.0}}};
+    static_assert(std::ranges::all_of(tiles, [](const auto& tile) {
+        const main::Section& in = main::section(tile.first);
+        return tile.second >= in.from_seconds() && tile.second < in.to_seconds();
+    }));
+    static_assert(std::ranges::all_of(main::sections, [](const main::Section& section) {
+        return std::ranges::any_of(tiles, [&](const auto& tile) { return tile.first == section.id; });
+    }));
+    std::vector<double> times;
+    for (const auto& [section, seconds] : tiles) times.push_back(seconds);
+    return times;
+}
 
 std::int64_t video_frame_count(const CaptureOptions& options) noexcept {
     return std::llround((options.to - options.from) * options.fps);
