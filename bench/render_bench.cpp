@@ -213,20 +213,15 @@ FrameRange frames_of(std::size_t section) {
 // drawn for music time n / 60 s, one frame period after the one before.
 class SteppedSources final : public orvel::main::FrameSources {
 public:
-    void at(int frame) noexcept {
-        music_ = std::chrono::nanoseconds(std::int64_t{1'000'000'000} * frame / show_rate);
-        instant_ = std::chrono::steady_clock::time_point{} + frame_period * (frame + 1);
-    }
+    void at(int frame) noexcept { music_ = std::chrono::nanoseconds(std::int64_t{1'000'000'000} * frame / show_rate); }
     bool should_close() override { return false; }
     void poll_events() override {}
-    std::chrono::nanoseconds music_position() override { return music_; }
-    std::chrono::steady_clock::time_point now() override { return instant_; }
+    orvel::main::SourceTime read_time() override { return {music_, frame_period}; }
     void swap_buffers() override {}
     orvel::window::FramebufferSize framebuffer_size() override { return {1920, 1080}; }
 
 private:
     std::chrono::nanoseconds music_{0};
-    std::chrono::steady_clock::time_point instant_{};
 };
 
 // One section of the show, one frame per iteration: the demo is built and
@@ -241,7 +236,7 @@ void BM_DemoFrame(benchmark::State& state, std::size_t section) {
     FakeDriver driver({{"u_Albedo", 1, orvel::opengl::gl_enum::SAMPLER_2D}}, FakeGl::Keep::counts_only);
     orvel::main::Demo demo = driver.create();
     const FakeGl::Counts& counts = driver.fake.counts;
-    orvel::main::FrameClock clock{.previous = std::chrono::steady_clock::time_point{}};
+    orvel::main::FrameClock clock;
     SteppedSources sources;
     int frame = 0;
     auto pass = [&] {

@@ -48,34 +48,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Music time and a monotonic clock stepping one frame at a time; the swap
-// waits for the GPU, so each pass is timed whole.
+// Music time stepping one frame at a time; the swap waits for the GPU, so
+// each pass is timed whole.
 class SteppedSources final : public orvel::main::FrameSources {
 public:
     SteppedSources(std::uint32_t width, std::uint32_t height, void (*finish)())
         : size_{width, height}, finish_(finish) {}
 
+    // Music time `t`, one sixtieth of a second after the frame before.
     void at(float t) noexcept {
-        music_ = std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9));
-        instant_ += std::chrono::nanoseconds(1'000'000'000 / 60);
+        time_ = {std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9)),
+                 std::chrono::nanoseconds(1'000'000'000 / 60)};
     }
-    // As the capture's clock: the monotonic clock reads the music time.
-    void at_music(std::chrono::nanoseconds music) noexcept {
-        music_ = music;
-        instant_ = Clock::time_point{} + music;
-    }
+    // As the capture steps: the delta is the step of the music time.
+    void at_music(std::chrono::nanoseconds music) noexcept { time_ = {music, music - time_.music}; }
     bool should_close() override { return false; }
     void poll_events() override {}
-    std::chrono::nanoseconds music_position() override { return music_; }
-    Clock::time_point now() override { return instant_; }
+    orvel::main::SourceTime read_time() override { return time_; }
     void swap_buffers() override { finish_(); }
     orvel::window::FramebufferSize framebuffer_size() override { return size_; }
 
 private:
     orvel::window::FramebufferSize size_;
     void (*finish_)();
-    std::chrono::nanoseconds music_{0};
-    Clock::time_point instant_{};
+    orvel::main::SourceTime time_;
 };
 
 // Draws `frames` frames from music time `t0` at 60 frames per second of
@@ -84,7 +80,6 @@ double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0
                std::uint32_t height, void (*finish)()) {
     const float dt = 1.0F / 60.0F;
     SteppedSources sources(width, height, finish);
-    clock.previous = Clock::time_point{};
     auto frame = [&](int n) {
         sources.at(t0 + static_cast<float>(n) * dt);
         (void)orvel::main::run_pass(sources, demo, clock);
@@ -117,7 +112,6 @@ RunDrawn measure_run(orvel::main::Demo& demo, orvel::main::FrameClock& clock, in
                      std::uint32_t height, void (*finish)()) {
     const std::int64_t frames = std::llround(static_cast<double>(orvel::main::run_seconds) * fps);
     SteppedSources sources(width, height, finish);
-    clock.previous = Clock::time_point{};
     RunDrawn drawn;
     const auto start = Clock::now();
     auto pass_start = start;
@@ -219,11 +213,9 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        namespace assets = orvel::main::assets;
         orvel::main::SeededBits random(1);
         auto demo = orvel::main::Demo::create(
-            {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()}, width, height,
-            [](std::string_view) {}, random);
+            orvel::main::embedded_assets(), width, height, [](std::string_view) {}, random);
         orvel::main::FrameClock clock;
         JsonFigures json(width, height, keep_freed);
         if (whole_run) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/beat_clock.hpp"
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
 #include "main/timeline.hpp"
@@ -35,7 +36,7 @@ public:
         } else {
             // Back to the start: no span of beats runs backwards.
             t_ = t_first_;
-            clock_.previous_beat.reset();
+            clock_.previous_beat = main::beat_at(t_);
         }
         const main::FrameTime time = main::frame_time_at(t_, dt, clock_.previous_beat);
         timeline_.first_half(*scene_, flamingo_, time, clock_);

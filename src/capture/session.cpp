@@ -41,8 +41,8 @@ std::expected<HiddenContext, std::string> make_context(bool gl_debug) { return H
 
 } // namespace
 
-// The synthetic clock: frame k's music time, and a monotonic clock that
-// reads the same, so it advances one frame (to the nanosecond) per frame.
+// The synthetic clock: frame k's music time, and as its delta the step from
+// the frame before, so a frame advances one frame (to the nanosecond).
 class SyntheticSources final : public main::FrameSources {
 public:
     SyntheticSources(const FramePlan& plan, window::FramebufferSize size, std::function<void(std::int64_t)> shown)
@@ -52,13 +52,14 @@ public:
 
     bool should_close() override { return interrupt::noted() != 0; }
     void poll_events() override {}
-    std::chrono::nanoseconds music_position() override { return music_ns(); }
-    // The monotonic clock reads the music time from an epoch at music time
-    // 0: the first frame's delta is its own music time (0 on a grid from 0)
-    // and every later one the step to it, so the deltas add up to the music
-    // time at any frame rate and anything turned by them stands where the
-    // music says.
-    Clock::time_point now() override { return Clock::time_point{} + music_ns(); }
+    // The first frame's delta is its own music time (0 on a grid from 0) and
+    // every later one the step to it, so the deltas add up to the music time
+    // at any frame rate and anything turned by them stands where the music
+    // says.
+    main::SourceTime read_time() override {
+        const std::chrono::nanoseconds music = music_ns();
+        return {music, music - std::exchange(previous_music_, music)};
+    }
     void swap_buffers() override { shown_(frame_); }
     window::FramebufferSize framebuffer_size() override { return size_; }
 
@@ -70,6 +71,7 @@ private:
     const FramePlan& plan_;
     window::FramebufferSize size_;
     std::function<void(std::int64_t)> shown_;
+    std::chrono::nanoseconds previous_music_{0};
     std::int64_t frame_ = 0;
 };
 
@@ -109,9 +111,7 @@ CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Ou
     : options_(options), plan_(std::move(plan)), outputs_(std::move(outputs)), context_(std::move(context)),
       framebuffer_(std::move(framebuffer)), random_(options.seed),
       demo_(main::Demo::create(
-          {main::assets::texture(), main::assets::vertex_shader(), main::assets::fragment_shader(),
-           main::assets::model()},
-          options.width, options.height, [](std::string_view) {}, random_)),
+          main::embedded_assets(), options.width, options.height, [](std::string_view) {}, random_)),
       readback_(options.width, options.height, readback_depth),
       sources_(std::make_unique<SyntheticSources>(plan_, window::FramebufferSize{options.width, options.height},
                                                   [this](std::int64_t frame) { shown(frame); })),
@@ -148,7 +148,7 @@ CaptureFailure CaptureSession::failure(std::string message) const {
 }
 
 std::expected<std::vector<std::string>, CaptureFailure> CaptureSession::run() {
-    main::FrameClock clock{.previous = Clock::time_point{}};
+    main::FrameClock clock;
     for (std::int64_t frame = plan_.first; frame < plan_.end() && !failed_ && !sources_->should_close(); ++frame) {
         sources_->at(frame);
         if (next_drawn_ != plan_.drawn.end() && next_drawn_->index == frame) {

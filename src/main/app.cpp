@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace orvel::main {
 
@@ -26,18 +27,23 @@ constexpr std::uint32_t window_height = 1080;
 
 class LiveSources final : public FrameSources {
 public:
+    // The first pass's delta counts from here, the end of start-up.
     LiveSources(const window::Glfw& glfw, const window::Window& window, const audio::MusicPlayer& player)
-        : glfw_(glfw), window_(window), player_(player) {}
+        : glfw_(glfw), window_(window), player_(player), previous_(std::chrono::steady_clock::now()) {}
 
     // A noted Ctrl-C, SIGTERM or SIGHUP ends the run as a close request does.
     bool should_close() override { return window_.should_close() || interrupt::noted() != 0; }
     void poll_events() override { glfw_.poll_events(); }
-    // A lost output stops the run at once: the music would never move again.
-    std::chrono::nanoseconds music_position() override {
+    // The music as heard, and the delta from the monotonic clock: the one
+    // place the program reads it. A lost output stops the run at once: the
+    // music would never move again.
+    SourceTime read_time() override {
         if (auto lost = player_.output_lost()) fatal(lost->text());
-        return player_.position();
+        const std::chrono::nanoseconds music = player_.position();
+        const auto now = std::chrono::steady_clock::now();
+        const auto delta = now - std::exchange(previous_, now);
+        return {music, delta};
     }
-    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
     void swap_buffers() override { window_.swap_buffers(); }
     window::FramebufferSize framebuffer_size() override { return window_.framebuffer_size(); }
 
@@ -45,14 +51,8 @@ private:
     const window::Glfw& glfw_;
     const window::Window& window_;
     const audio::MusicPlayer& player_;
+    std::chrono::steady_clock::time_point previous_;
 };
-
-DemoAssets embedded_assets() noexcept {
-    return {.texture_png = assets::texture(),
-            .vertex_shader = assets::vertex_shader(),
-            .fragment_shader = assets::fragment_shader(),
-            .model_obj = assets::model()};
-}
 
 void print_to_stdout(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -86,7 +86,7 @@ void play_demo() {
     if (size.width == 0 || size.height == 0) size = {window_width, window_height};
     Demo demo = Demo::create(embedded_assets(), size.width, size.height, print_to_stdout, thread_random_bits());
 
-    FrameClock clock{.previous = std::chrono::steady_clock::now()};
+    FrameClock clock;
     LiveSources sources(*glfw, *window, *player);
     run_frame_loop(sources, demo, clock);
 }

@@ -38,3 +38,14 @@ std::string_view fragment_shader() noexcept {
 }
 
 } // namespace orvel::main::assets
+
+namespace orvel::main {
+
+DemoAssets embedded_assets() noexcept {
+    return {.texture_png = assets::texture(),
+            .vertex_shader = assets::vertex_shader(),
+            .fragment_shader = assets::fragment_shader(),
+            .model_obj = assets::model()};
+}
+
+} // namespace orvel::main

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/assets.hpp"
 #include "main/frame_loop.hpp"
 #include "main/random.hpp"
 #include "main/timeline.hpp"
@@ -18,15 +19,6 @@
 #include <string_view>
 
 namespace orvel::main {
-
-// What the rendering set-up is built from: the program image's assets in
-// the demo, small stand-ins in tests.
-struct DemoAssets {
-    std::span<const std::byte> texture_png;
-    std::string_view vertex_shader;
-    std::string_view fragment_shader;
-    std::string_view model_obj;
-};
 
 // Receives the start-up texts ("Program: ..."); the demo writes them to
 // standard output.

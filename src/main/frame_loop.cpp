@@ -16,15 +16,13 @@ void clear_frame(window::FramebufferSize size, ClearColor color) {
     api.Enable(opengl::gl_enum::DEPTH_TEST);
 }
 
-FrameTime read_clock(FrameSources& sources, const FrameClock& clock, std::chrono::steady_clock::time_point& now) {
-    const float t = to_seconds(sources.music_position());
-    now = sources.now();
-    return frame_time_at(t, to_seconds(now - clock.previous), clock.previous_beat);
+FrameTime read_time(FrameSources& sources, const FrameClock& clock) {
+    const SourceTime source = sources.read_time();
+    return frame_time_at(to_seconds(source.music), to_seconds(source.delta), clock.previous_beat);
 }
 
-void carry_clock(FrameClock& clock, const FrameTime& time, std::chrono::steady_clock::time_point now) {
+void carry_clock(FrameClock& clock, const FrameTime& time) {
     clock.elapsed += time.dt;
-    clock.previous = now;
     carry_beats(clock, time);
 }
 
@@ -41,10 +39,7 @@ FrameTime frame_time_at(float t, float dt, std::optional<float> previous_beat) n
     return time;
 }
 
-void carry_beats(FrameClock& clock, const FrameTime& time) noexcept {
-    clock.previous_beat_index = time.beat_index;
-    clock.previous_beat = time.beat;
-}
+void carry_beats(FrameClock& clock, const FrameTime& time) noexcept { clock.previous_beat = time.beat; }
 
 FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
     {
@@ -52,8 +47,7 @@ FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock
         sources.poll_events();
     }
 
-    std::chrono::steady_clock::time_point now;
-    const FrameTime time = read_clock(sources, clock, now);
+    const FrameTime time = read_time(sources, clock);
 
     stages.timeline_first_half(time, clock);
 
@@ -69,18 +63,17 @@ FrameTime run_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock
         sources.swap_buffers();
     }
 
-    carry_clock(clock, time, now);
+    carry_clock(clock, time);
     return time;
 }
 
 FrameTime simulate_pass(FrameSources& sources, FrameStages& stages, FrameClock& clock) {
-    std::chrono::steady_clock::time_point now;
-    const FrameTime time = read_clock(sources, clock, now);
+    const FrameTime time = read_time(sources, clock);
     stages.timeline_first_half(time, clock);
     stages.set_aspect(sources.framebuffer_size());
     stages.timeline_second_half(time);
     stages.update_scene(time);
-    carry_clock(clock, time, now);
+    carry_clock(clock, time);
     return time;
 }
 

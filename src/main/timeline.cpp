@@ -50,8 +50,8 @@ Transform moved_to(float x) {
 
 // The share of the frame's span of beats that lies before `limit`, so that
 // a motion ending there stops at the same point whichever frame crosses it.
-// A frame that spans no beats (the first, or one on a stalled stream) counts
-// whole or not at all by its own beat.
+// A frame that spans no beats (one on a stalled stream) counts whole or not
+// at all by its own beat.
 float share_before(const FrameTime& time, float limit) {
     const float low = std::min(time.previous_beat, time.beat);
     const float high = std::max(time.previous_beat, time.beat);
@@ -79,11 +79,12 @@ void Timeline::first_half(scene::Scene& scene, const renderer::Renderable& rende
     if (time.beat < rings_beat) turn(scene.node_mut(flamingo_).transform_mut().rotation, step);
     turn(scene.node_mut(flamingo_end_).transform_mut().rotation, step);
 
-    if (time.beat_index == clock.previous_beat_index) return;
+    const std::int32_t previous_index = beat_index(time.previous_beat);
+    if (time.beat_index == previous_index) return;
     // Every index passed since the last frame, in order, each with its own
     // rules: a slow frame that jumps over beat 64 must still bring the rings,
     // and one that jumps over 192 must still take them away.
-    const std::int64_t first = std::max<std::int64_t>(std::int64_t{clock.previous_beat_index} + 1, row_index);
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t{previous_index} + 1, row_index);
     const std::int64_t last = std::min<std::int64_t>(time.beat_index, last_event_index);
     for (std::int64_t index = first; index <= last; ++index) {
         run_beat(scene, renderable, static_cast<std::int32_t>(index), clock);

@@ -3,9 +3,26 @@
 #include "mesh/mesh_buffer.hpp"
 #include "shader/material.hpp"
 
+#include <compare>
+#include <cstdint>
 #include <memory>
 
 namespace orvel::renderer {
+
+// What makes renderables one batch: the material and the vertex array as
+// objects (identity, never content: two materials built alike are still two
+// materials), then the mesh range. Ordered material first, so sorting by it
+// groups by material and then by mesh; identities compare as addresses, which
+// stay fixed while the objects live.
+struct BatchKey {
+    std::uintptr_t material = 0;
+    std::uintptr_t vertex_array = 0;
+    std::uint64_t base_vertex = 0;
+    std::uint64_t index_offset = 0;
+    std::uint64_t index_count = 0;
+
+    friend auto operator<=>(const BatchKey&, const BatchKey&) = default;
+};
 
 // What a node draws: one mesh range in the mesh buffer and the material to
 // draw it with. A value holding two shared references (the vertex array
@@ -20,12 +37,13 @@ public:
     [[nodiscard]] const mesh::MeshEntry& mesh() const noexcept { return mesh_; }
     [[nodiscard]] const std::shared_ptr<const shader::Material>& material() const noexcept { return material_; }
 
-    // Identity, never content: two materials built alike are still two
-    // materials, and the draw list batches only what shares both objects.
-    friend bool operator==(const Renderable& a, const Renderable& b) noexcept {
-        return a.material_ == b.material_ && a.mesh_.vertex_array == b.mesh_.vertex_array &&
-               a.mesh_.base_vertex == b.mesh_.base_vertex && a.mesh_.index_offset == b.mesh_.index_offset &&
-               a.mesh_.index_count == b.mesh_.index_count;
+    // Equal renderables share a batch.
+    friend bool operator==(const Renderable& a, const Renderable& b) noexcept { return a.batch_key() == b.batch_key(); }
+
+    [[nodiscard]] BatchKey batch_key() const noexcept {
+        return {reinterpret_cast<std::uintptr_t>(material_.get()),
+                reinterpret_cast<std::uintptr_t>(mesh_.vertex_array.get()), mesh_.base_vertex, mesh_.index_offset,
+                mesh_.index_count};
     }
 
 private:

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <tuple>
 #include <utility>
 
 namespace orvel::renderer {
@@ -15,22 +14,6 @@ namespace orvel::renderer {
 namespace {
 
 constexpr std::string_view span_target = "orvel::renderer";
-
-// Only nodes with a renderable enter the draw list and the scene does not
-// change during `render`, so a node here without one is a broken invariant.
-const Renderable& renderable_of(const scene::Node& node) {
-    if (!node.renderable().has_value()) fatal("draw list only holds nodes with a renderable");
-    return *node.renderable();
-}
-
-// Grouped by material first, then by mesh; identities compare as addresses,
-// which stay fixed while the objects live.
-auto sort_key(const Renderable& renderable) noexcept {
-    const mesh::MeshEntry& mesh = renderable.mesh();
-    return std::make_tuple(reinterpret_cast<std::uintptr_t>(renderable.material().get()),
-                           reinterpret_cast<std::uintptr_t>(mesh.vertex_array.get()), mesh.base_vertex,
-                           mesh.index_offset, mesh.index_count);
-}
 
 // Room for `more` records, growing geometrically: reserving the exact sum
 // node by node would copy the whole array once per node.
@@ -83,28 +66,21 @@ void Renderer::rebuild_draw_list(const scene::Scene& scene) {
     const trace::Span span(span_target, "rebuild_draw_list");
     stats_.rebuilt = true;
 
+    candidates_.clear();
+    scene.for_each_node([this](scene::NodeId id, const scene::Node& node) {
+        if (node.renderable().has_value()) candidates_.push_back({node.renderable()->batch_key(), id, &node});
+    });
+    // Grouped by material, then by mesh. Nodes with equal keys share one
+    // instanced draw, so their order among themselves is left to the sort.
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const DrawCandidate& a, const DrawCandidate& b) { return a.key < b.key; });
+
     draw_list_.clear();
-    const auto slots = scene.slots();
-    for (std::size_t index = 0; index < slots.size(); ++index) {
-        const scene::Node* node = slots[index].node();
-        if (node == nullptr || !node->renderable().has_value()) continue;
-        draw_list_.push_back(
-            DrawItem{scene::NodeId(static_cast<std::uint32_t>(index), slots[index].generation()), 0, 0});
-    }
-
-    if (draw_list_.size() >= 2) {
-        std::sort(draw_list_.begin(), draw_list_.end(), [&scene](const DrawItem& a, const DrawItem& b) {
-            return sort_key(renderable_of(scene.node(a.node))) < sort_key(renderable_of(scene.node(b.node)));
-        });
-    }
-
     instance_data_.clear();
-    for (DrawItem& item : draw_list_) {
-        const scene::Node& node = scene.node(item.node);
-        (void)renderable_of(node);
+    for (const DrawCandidate& candidate : candidates_) {
+        const scene::Node& node = *candidate.node;
         const scene::ModifierStack& stack = node.modifiers();
-        item.first_instance = instance_data_.size();
-        item.instance_count = stack.instance_count();
+        draw_list_.push_back(DrawItem{candidate.id, instance_data_.size(), stack.instance_count()});
         if (stack.slots().empty()) {
             instance_data_.push_back(node.world());
             continue;
@@ -117,14 +93,12 @@ void Renderer::rebuild_draw_list(const scene::Scene& scene) {
 
     batches_.clear();
     std::size_t run_start = 0;
-    for (std::size_t i = 1; i <= draw_list_.size(); ++i) {
-        const bool run_ends = i == draw_list_.size() || !(renderable_of(scene.node(draw_list_[i].node)) ==
-                                                          renderable_of(scene.node(draw_list_[run_start].node)));
-        if (!run_ends) continue;
+    for (std::size_t i = 1; i <= candidates_.size(); ++i) {
+        if (i < candidates_.size() && candidates_[i].key == candidates_[run_start].key) continue;
         const DrawItem& first = draw_list_[run_start];
         const DrawItem& last = draw_list_[i - 1];
         batches_.push_back(
-            Batch{renderable_of(scene.node(first.node)), static_cast<std::uint32_t>(first.first_instance),
+            Batch{*candidates_[run_start].node->renderable(), static_cast<std::uint32_t>(first.first_instance),
                   static_cast<std::uint32_t>(last.first_instance + last.instance_count - first.first_instance)});
         run_start = i;
     }

@@ -65,6 +65,14 @@ private:
     Renderer(opengl::UniformBuffer<FrameData> frame_data, mesh::InstanceBuffer instance_buffer,
              texture::TextureMapper texture_mapper) noexcept;
 
+    // A drawn node as the rebuild gathers it: its batch key is read once, so
+    // sorting and splitting into batches compare keys, not nodes.
+    struct DrawCandidate {
+        BatchKey key;
+        scene::NodeId id;
+        const scene::Node* node = nullptr;
+    };
+
     void rebuild_draw_list(const scene::Scene& scene);
     void upload_changed_instances(const scene::Scene& scene);
     void draw_batches();
@@ -78,6 +86,7 @@ private:
     std::vector<Batch> batches_;
     std::vector<math::Mat4> instance_data_;
     std::vector<DrawItem> draw_list_;
+    std::vector<DrawCandidate> candidates_;
     texture::TextureMapper texture_mapper_;
     mesh::InstanceBuffer instance_buffer_;
     opengl::UniformBuffer<FrameData> frame_data_;

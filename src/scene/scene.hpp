@@ -88,6 +88,14 @@ public:
     void update();
 
     [[nodiscard]] std::span<const Slot> slots() const noexcept { return slots_; }
+    // Calls visit(id, node) for every live node in slot order, with the
+    // handle the arena issued for it.
+    template <typename Visit>
+    void for_each_node(Visit&& visit) const {
+        for (std::uint32_t index = 0; index < slots_.size(); ++index) {
+            if (const Node* node = slots_[index].node()) visit(NodeId(index, slots_[index].generation()), *node);
+        }
+    }
     [[nodiscard]] std::span<const NodeId> roots() const noexcept { return roots_; }
     [[nodiscard]] std::span<const NodeId> order() const noexcept { return order_; }
     [[nodiscard]] std::uint64_t tick() const noexcept { return tick_; }

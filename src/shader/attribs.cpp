@@ -18,40 +18,9 @@ struct AttribTypeInfo {
 };
 
 constexpr std::array<AttribTypeInfo, attrib_type_count> attrib_types = {{
-    {"Float", gl_enum::FLOAT, 1},
-    {"Vec2", gl_enum::FLOAT_VEC2, 2},
-    {"Vec3", gl_enum::FLOAT_VEC3, 3},
-    {"Vec4", gl_enum::FLOAT_VEC4, 4},
-    {"Mat2", gl_enum::FLOAT_MAT2, 4},
-    {"Mat3", gl_enum::FLOAT_MAT3, 9},
-    {"Mat4", gl_enum::FLOAT_MAT4, 16},
-    {"Mat2x3", gl_enum::FLOAT_MAT2x3, 6},
-    {"Mat2x4", gl_enum::FLOAT_MAT2x4, 8},
-    {"Mat3x2", gl_enum::FLOAT_MAT3x2, 6},
-    {"Mat3x4", gl_enum::FLOAT_MAT3x4, 12},
-    {"Mat4x2", gl_enum::FLOAT_MAT4x2, 8},
-    {"Mat4x3", gl_enum::FLOAT_MAT4x3, 12},
-    {"Int", gl_enum::INT, 1},
-    {"IVec2", gl_enum::INT_VEC2, 2},
-    {"IVec3", gl_enum::INT_VEC3, 3},
-    {"IVec4", gl_enum::INT_VEC4, 4},
-    {"UInt", gl_enum::UNSIGNED_INT, 1},
-    {"UVec2", gl_enum::UNSIGNED_INT_VEC2, 2},
-    {"UVec3", gl_enum::UNSIGNED_INT_VEC3, 3},
-    {"UVec4", gl_enum::UNSIGNED_INT_VEC4, 4},
-    {"Double", gl_enum::DOUBLE, 1},
-    {"DVec2", gl_enum::DOUBLE_VEC2, 2},
-    {"DVec3", gl_enum::DOUBLE_VEC3, 3},
-    {"DVec4", gl_enum::DOUBLE_VEC4, 4},
-    {"DMat2", gl_enum::DOUBLE_MAT2, 4},
-    {"DMat3", gl_enum::DOUBLE_MAT3, 9},
-    {"DMat4", gl_enum::DOUBLE_MAT4, 16},
-    {"DMat2x3", gl_enum::DOUBLE_MAT2x3, 6},
-    {"DMat2x4", gl_enum::DOUBLE_MAT2x4, 8},
-    {"DMat3x2", gl_enum::DOUBLE_MAT3x2, 6},
-    {"DMat3x4", gl_enum::DOUBLE_MAT3x4, 12},
-    {"DMat4x2", gl_enum::DOUBLE_MAT4x2, 8},
-    {"DMat4x3", gl_enum::DOUBLE_MAT4x3, 12},
+#define ORVEL_ATTRIB_TYPE(name, token, components) {#name, gl_enum::token, components},
+#include "shader/attrib_types.inc"
+#undef ORVEL_ATTRIB_TYPE
 }};
 
 struct AttribInputInfo {

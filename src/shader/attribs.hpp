@@ -3,52 +3,32 @@
 #include "opengl/gl.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvel::shader {
 
-// The value kinds of a vertex attribute; float matrices follow the float
-// vectors here, unlike UniformType, and each enumeration keeps its own order.
+// The value kinds of a vertex attribute, listed once with their tokens and
+// components in attrib_types.inc.
 enum class AttribType : std::uint8_t {
-    Float,
-    Vec2,
-    Vec3,
-    Vec4,
-    Mat2,
-    Mat3,
-    Mat4,
-    Mat2x3,
-    Mat2x4,
-    Mat3x2,
-    Mat3x4,
-    Mat4x2,
-    Mat4x3,
-    Int,
-    IVec2,
-    IVec3,
-    IVec4,
-    UInt,
-    UVec2,
-    UVec3,
-    UVec4,
-    Double,
-    DVec2,
-    DVec3,
-    DVec4,
-    DMat2,
-    DMat3,
-    DMat4,
-    DMat2x3,
-    DMat2x4,
-    DMat3x2,
-    DMat3x4,
-    DMat4x2,
-    DMat4x3,
+#define ORVEL_ATTRIB_TYPE(name, token, components) name,
+#include "shader/attrib_types.inc"
+#undef ORVEL_ATTRIB_TYPE
 };
-inline constexpr std::size_t attrib_type_count = 34;
+
+namespace detail {
+inline constexpr AttribType listed_attrib_types[] = {
+#define ORVEL_ATTRIB_TYPE(name, token, components) AttribType::name,
+#include "shader/attrib_types.inc"
+#undef ORVEL_ATTRIB_TYPE
+};
+} // namespace detail
+
+inline constexpr std::size_t attrib_type_count = std::size(detail::listed_attrib_types);
 
 [[nodiscard]] std::string_view text_name(AttribType type) noexcept;
 [[nodiscard]] opengl::GLenum gl_enum_of(AttribType type) noexcept;

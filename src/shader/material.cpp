@@ -3,36 +3,11 @@
 #include "core/fatal.hpp"
 
 #include <algorithm>
-#include <array>
-#include <span>
 #include <utility>
 
 namespace orvel::shader {
 
 namespace {
-
-using texture::TextureTarget;
-using enum UniformType;
-
-struct SamplerKinds {
-    TextureTarget target;
-    std::array<UniformType, 4> types;
-    std::size_t count;
-};
-
-// The float, shadow, signed and unsigned samplers of each texture kind.
-constexpr std::array<SamplerKinds, 10> sampler_kinds = {{
-    {TextureTarget::Texture1D, {Sampler1D, Sampler1DShadow, ISampler1D, USampler1D}, 4},
-    {TextureTarget::Texture2D, {Sampler2D, Sampler2DShadow, ISampler2D, USampler2D}, 4},
-    {TextureTarget::Texture3D, {Sampler3D, ISampler3D, USampler3D}, 3},
-    {TextureTarget::CubeMap, {SamplerCube, SamplerCubeShadow, ISamplerCube, USamplerCube}, 4},
-    {TextureTarget::Texture1DArray, {Sampler1DArray, Sampler1DArrayShadow, ISampler1DArray, USampler1DArray}, 4},
-    {TextureTarget::Texture2DArray, {Sampler2DArray, Sampler2DArrayShadow, ISampler2DArray, USampler2DArray}, 4},
-    {TextureTarget::Rectangle, {Sampler2DRect, Sampler2DRectShadow, ISampler2DRect, USampler2DRect}, 4},
-    {TextureTarget::Buffer, {SamplerBuffer, ISamplerBuffer, USamplerBuffer}, 3},
-    {TextureTarget::Texture2DMultisample, {Sampler2DMS, ISampler2DMS, USampler2DMS}, 3},
-    {TextureTarget::Texture2DMultisampleArray, {Sampler2DMSArray, ISampler2DMSArray, USampler2DMSArray}, 3},
-}};
 
 std::unexpected<SetTextureError> refuse(TextureRefusal reason, std::string_view name) {
     return std::unexpected(SetTextureError{reason, std::string(name)});
@@ -49,12 +24,7 @@ std::string_view text_name(TextureRefusal refusal) noexcept {
     return "?";
 }
 
-bool samples(UniformType type, TextureTarget target) noexcept {
-    const auto kinds = std::ranges::find(sampler_kinds, target, &SamplerKinds::target);
-    if (kinds == sampler_kinds.end()) return false;
-    const auto accepted = std::span(kinds->types).first(kinds->count);
-    return std::ranges::find(accepted, type) != accepted.end();
-}
+bool samples(UniformType type, texture::TextureTarget target) noexcept { return sampled_target(type) == target; }
 
 Material::Material(std::shared_ptr<const LinkedProgram> program) : program_(std::move(program)) {
     if (program_ == nullptr) fatal("a material needs a program");

@@ -6,19 +6,23 @@
 
 namespace orvel::texture {
 
-// Texture kinds; the system creates only 2D textures.
+// Texture kinds, listed once with their GL targets in texture_targets.inc;
+// the system creates only 2D textures.
 enum class TextureTarget : std::uint8_t {
-    Texture1D = 0,
-    Texture2D = 1,
-    Texture3D = 2,
-    CubeMap = 3,
-    Texture1DArray = 4,
-    Texture2DArray = 5,
-    Rectangle = 6,
-    Buffer = 7,
-    Texture2DMultisample = 8,
-    Texture2DMultisampleArray = 9,
+#define ORVEL_TEXTURE_TARGET(name, token) name,
+#include "texture/texture_targets.inc"
+#undef ORVEL_TEXTURE_TARGET
 };
+
+[[nodiscard]] constexpr opengl::GLenum gl_target(TextureTarget target) noexcept {
+    switch (target) {
+#define ORVEL_TEXTURE_TARGET(name, token)                                                                              \
+    case TextureTarget::name: return opengl::gl_enum::token;
+#include "texture/texture_targets.inc"
+#undef ORVEL_TEXTURE_TARGET
+    }
+    return 0;
+}
 
 // What every GL texture carries: its name and a serial that no other texture
 // of the process ever gets, so caches can tell a texture from a later one

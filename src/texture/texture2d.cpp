@@ -39,7 +39,7 @@ Texture2D Texture2D::from_data(const ImageTexture& image) {
     const auto height = static_cast<GLsizei>(image.height);
 
     GLuint id = 0;
-    gl().CreateTextures(gl_enum::TEXTURE_2D, 1, &id);
+    gl().CreateTextures(gl_target(TextureTarget::Texture2D), 1, &id);
     Texture2D texture(Texture::create(id), image.width, image.height, image.format);
     gl().TextureStorage2D(id, static_cast<GLsizei>(mip_levels(image.width, image.height)), format.internal_format,
                           width, height);

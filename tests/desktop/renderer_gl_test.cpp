@@ -29,7 +29,6 @@
 namespace {
 
 using orvel::main::Demo;
-using orvel::main::DemoAssets;
 using orvel::main::FrameTime;
 using orvel::math::Mat4;
 using orvel::math::Vec3;
@@ -129,15 +128,11 @@ protected:
     }
     // The set-up as the program builds it, sized to the target.
     void fresh_demo() {
-        namespace assets = orvel::main::assets;
-        const DemoAssets embedded{.texture_png = assets::texture(),
-                                  .vertex_shader = assets::vertex_shader(),
-                                  .fragment_shader = assets::fragment_shader(),
-                                  .model_obj = assets::model()};
         demo.reset();
         printed.clear();
         demo.emplace(Demo::create(
-            embedded, width, height, [this](std::string_view text) { printed.emplace_back(text); }, random));
+            orvel::main::embedded_assets(), width, height,
+            [this](std::string_view text) { printed.emplace_back(text); }, random));
     }
     void TearDown() override {
         demo.reset();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/fatal.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/random.hpp"
+#include "mesh/obj.hpp"
 #include "opengl/gl.hpp"
 #include "support/fake_gl.hpp"
 
@@ -17,14 +19,9 @@
 
 namespace orvel::testing {
 
-inline main::DemoAssets embedded_assets() {
-    namespace assets = main::assets;
-    return {assets::texture(), assets::vertex_shader(), assets::fragment_shader(), assets::model()};
-}
-
 // A fake driver that compiles and links whatever it is given and reports the
 // uniforms a test asks for; the model's stores are sized for the embedded
-// flamingo (720 vertices of 48 bytes, 1080 16-bit indices).
+// model as the demo's reader reads it.
 struct FakeDriver {
     explicit FakeDriver(std::vector<FakeGl::ActiveVariable> uniforms, FakeGl::Keep keep = FakeGl::Keep::everything)
         : fake(keep) {
@@ -34,13 +31,15 @@ struct FakeDriver {
             fake.shader_params[{name, opengl::gl_enum::COMPILE_STATUS}] = 1;
             fake.program_params[{name, opengl::gl_enum::LINK_STATUS}] = 1;
         }
-        fake.mapped_stores[GL_ARRAY_BUFFER].assign(720 * 48, std::byte{0});
-        fake.mapped_stores[GL_ELEMENT_ARRAY_BUFFER].assign(1080 * 2, std::byte{0});
+        const auto model = mesh::Mesh::from_obj(main::assets::model());
+        if (!model.has_value()) fatal("the embedded model does not read");
+        fake.mapped_stores[GL_ARRAY_BUFFER].assign(model->vertices.size() * sizeof(mesh::Vertex), std::byte{0});
+        fake.mapped_stores[GL_ELEMENT_ARRAY_BUFFER].assign(model->indices.size() * sizeof(std::uint16_t), std::byte{0});
     }
 
     main::Demo create(std::uint32_t width = 1920, std::uint32_t height = 1080) {
         return main::Demo::create(
-            embedded_assets(), width, height,
+            main::embedded_assets(), width, height,
             [this](std::string_view text) {
                 printed += text;
                 if (fake.records()) fake.calls.push_back("print");

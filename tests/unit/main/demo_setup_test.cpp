@@ -143,7 +143,7 @@ TEST(DemoSetUp, StartUpNodesTurnAndTheCameraDolliesBack) {
         const auto time = orvel::main::frame_time_at(8.0F, 0.5F);
         demo.timeline_first_half(time, clock);
         demo.timeline_second_half(time);
-        clock.previous_beat_index = time.beat_index;
+        orvel::main::carry_beats(clock, time);
     }
     const auto expected = orvel::math::quat_about({0, 1, 0}, 40.0F);
     for (const auto id : {demo.flamingo(), demo.flamingo_end()}) {

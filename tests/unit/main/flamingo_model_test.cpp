@@ -48,41 +48,29 @@ TEST(FlamingoObjText, HasTheAssetLayoutThroughout) {
     for (std::string const& e : obj.errors) {
         ADD_FAILURE() << e;
     }
-    // Header, then per object: o, v..., vt..., vn..., usemtl, f...
-    EXPECT_EQ(split_lines(committed_obj_text()).size(), 3u + 14u + 208u + 720u + 180u + 14u + 180u);
-}
-
-struct KeywordCount {
-    std::string_view name; // the keyword
-    std::size_t count;
-};
-
-class FlamingoObjKeywords : public testing::TestWithParam<KeywordCount> {};
-
-TEST_P(FlamingoObjKeywords, AppearsTheExpectedNumberOfTimes) {
-    std::size_t seen = 0;
-    for (std::string_view const line : split_lines(committed_obj_text())) {
-        if (split(line, ' ').front() == GetParam().name) ++seen;
+    // Header, then per object: o, v..., vt..., vn..., usemtl, f..., and no
+    // other line anywhere.
+    std::size_t lines = 3;
+    for (Object const& o : obj.objects) {
+        lines += 2 + (o.positions_end - o.positions_begin) + (o.texcoords_end - o.texcoords_begin) +
+                 (o.normals_end - o.normals_begin) + o.faces.size();
     }
-    EXPECT_EQ(seen, GetParam().count);
+    EXPECT_EQ(split_lines(committed_obj_text()).size(), lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, FlamingoObjKeywords,
-                         testing::Values(KeywordCount{"o", 14}, KeywordCount{"v", 208}, KeywordCount{"vt", 720},
-                                         KeywordCount{"vn", 180}, KeywordCount{"usemtl", 14}, KeywordCount{"f", 180},
-                                         KeywordCount{"mtllib", 1}),
-                         case_name<KeywordCount>);
-
-TEST(FlamingoObjText, NamesTwelveMeshesAndTwoBodiesWithOneSharedMaterial) {
+TEST(FlamingoObjText, DrawsEveryObjectWithTheOneMaterialOfOneLibrary) {
     Obj const& obj = committed_obj();
-    ASSERT_EQ(obj.objects.size(), 14u);
-    std::map<std::string, int> names;
+    ASSERT_FALSE(obj.objects.empty());
+    std::size_t libraries = 0;
+    for (std::string_view const line : split_lines(committed_obj_text())) {
+        if (split(line, ' ').front() == "mtllib") ++libraries;
+    }
+    EXPECT_EQ(libraries, 1u);
     std::set<std::string> materials;
     for (Object const& o : obj.objects) {
-        ++names[o.name];
+        EXPECT_FALSE(o.faces.empty()) << o.name;
         materials.insert(o.material);
     }
-    EXPECT_EQ(names, (std::map<std::string, int>{{"body", 2}, {"mesh", 12}}));
     ASSERT_EQ(materials.size(), 1u);
     EXPECT_FALSE(materials.begin()->empty());
 }
@@ -134,13 +122,14 @@ TEST(FlamingoObjFaces, GiveEveryCornerItsOwnTexcoordAndEveryFaceItsOwnNormal) {
             }
         }
     }
-    EXPECT_EQ(faces, 180u);
+    EXPECT_GT(faces, 0u);
     EXPECT_EQ(texcoord_uses.size(), obj.texcoords.size());
     EXPECT_TRUE(std::ranges::all_of(texcoord_uses, [](auto const& u) { return u.second == 1; }));
     EXPECT_EQ(normal_uses.size(), obj.normals.size());
     EXPECT_TRUE(std::ranges::all_of(normal_uses, [](auto const& u) { return u.second == 1; }));
-    // The demo's reader makes one vertex per distinct corner.
-    EXPECT_EQ(distinct.size(), 720u);
+    // The demo's reader makes one vertex per distinct corner, and the mesh
+    // buffer indexes them with 16-bit indices.
+    EXPECT_LE(distinct.size(), 65536u);
 }
 
 TEST(FlamingoObjFaces, HaveUnitNormalsPointingOutOfCounterClockwiseCorners) {

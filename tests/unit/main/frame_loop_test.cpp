@@ -42,11 +42,7 @@ public:
         return passes_ >= close_after;
     }
     void poll_events() override { log_.push_back("poll_events"); }
-    std::chrono::nanoseconds music_position() override { return music; }
-    std::chrono::steady_clock::time_point now() override {
-        instant += frame;
-        return instant;
-    }
+    orvel::main::SourceTime read_time() override { return {music, frame}; }
     void swap_buffers() override {
         log_.push_back("swap_buffers");
         ++passes_;
@@ -57,7 +53,6 @@ public:
     int close_after = 1'000'000;
     std::chrono::nanoseconds music{0};
     std::chrono::nanoseconds frame = 10ms;
-    std::chrono::steady_clock::time_point instant{};
     orvel::window::FramebufferSize size{1920, 1080};
     int passes() const { return passes_; }
 
@@ -73,7 +68,8 @@ public:
     explicit RecordingStages(std::vector<std::string>& log) : log_(log) {}
 
     void timeline_first_half(const orvel::main::FrameTime& time, FrameClock& clock) override {
-        log_.push_back(fmt::format("first_half(beat {}, previous {})", time.beat_index, clock.previous_beat_index));
+        log_.push_back(fmt::format("first_half(beat {}, previous {})", time.beat_index,
+                                   orvel::main::beat_index(time.previous_beat)));
         if (brightness.has_value()) clock.brightness = *brightness;
     }
     void set_aspect(orvel::window::FramebufferSize size) override {
@@ -104,12 +100,12 @@ TEST(FrameLoop, OnePassInOrder) {
     ScriptedSources sources(fake.calls);
     sources.close_after = 1;
     sources.music = 8s; // fade 1, brightness 0.9
-    FrameClock clock{.previous = sources.instant};
+    FrameClock clock;
 
     RecordingStages stages(fake.calls);
     EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::CloseRequested);
     EXPECT_THAT(fake.calls, ElementsAre("should_close", "enter orvel poll_events", "poll_events",
-                                        "exit orvel poll_events", "first_half(beat 13, previous 0)",
+                                        "exit orvel poll_events", "first_half(beat 13, previous -4)",
                                         "Viewport(0, 0, 1920, 1080)", "ClearColor(0.49999997, 0.9, 1.3, 0)",
                                         "Clear(16640)", "Enable(2929)", "set_aspect(1920x1080)", "second_half(beat 13)",
                                         "update_scene(t 8)", "draw(t 8, beat 13.066668)", "enter orvel swap_buffers",
@@ -122,13 +118,11 @@ TEST(FrameLoop, SimulatedPassRunsTheTimelineAndTheSceneWithoutDrawing) {
     orvel::testing::FakeGl fake;
     ScriptedSources sources(fake.calls);
     sources.music = 8s;
-    FrameClock simulated{.previous = sources.instant};
+    FrameClock simulated;
     RecordingStages stages(fake.calls);
     const auto time = orvel::main::simulate_pass(sources, stages, simulated);
-    EXPECT_THAT(fake.calls, ElementsAre("first_half(beat 13, previous 0)", "set_aspect(1920x1080)",
+    EXPECT_THAT(fake.calls, ElementsAre("first_half(beat 13, previous -4)", "set_aspect(1920x1080)",
                                         "second_half(beat 13)", "update_scene(t 8)"));
-    EXPECT_EQ(simulated.previous, sources.instant);
-    EXPECT_EQ(simulated.previous_beat_index, 13);
     EXPECT_EQ(simulated.previous_beat, time.beat);
     EXPECT_EQ(simulated.elapsed, time.dt);
     EXPECT_EQ(time.dt, 0.01F);
@@ -136,11 +130,9 @@ TEST(FrameLoop, SimulatedPassRunsTheTimelineAndTheSceneWithoutDrawing) {
     // The same pass drawn leaves the clock in the same state.
     ScriptedSources again(fake.calls);
     again.music = 8s;
-    FrameClock drawn{.previous = again.instant};
+    FrameClock drawn;
     orvel::main::run_pass(again, stages, drawn);
-    EXPECT_EQ(drawn.previous, simulated.previous);
     EXPECT_EQ(drawn.elapsed, simulated.elapsed);
-    EXPECT_EQ(drawn.previous_beat_index, simulated.previous_beat_index);
     EXPECT_EQ(drawn.previous_beat, simulated.previous_beat);
 }
 
@@ -148,7 +140,7 @@ TEST(FrameLoop, CloseRequestBeforeTheFirstPassDrawsNothing) {
     orvel::testing::FakeGl fake;
     ScriptedSources sources(fake.calls);
     sources.close_after = 0;
-    FrameClock clock{.previous = sources.instant};
+    FrameClock clock;
     RecordingStages stages(fake.calls);
     EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::CloseRequested);
     EXPECT_THAT(fake.calls, ElementsAre("should_close"));
@@ -170,7 +162,7 @@ TEST(FrameLoop, EndsAfterTheSwapOfThePassReaching105Seconds) {
         orvel::testing::FakeGl fake;
         ScriptedSources sources(fake.calls);
         sources.frame = c.frame;
-        FrameClock clock{.previous = sources.instant};
+        FrameClock clock;
         std::vector<std::string> stage_log;
         RecordingStages stages(stage_log);
         EXPECT_EQ(run_frame_loop(sources, stages, clock), LoopEnd::TimeUp) << c.what;
@@ -185,14 +177,13 @@ TEST(FrameLoop, ElapsedCountsWallClockNotMusic) {
     orvel::testing::FakeGl fake;
     ScriptedSources sources(fake.calls);
     sources.frame = 1s;
-    FrameClock clock{.previous = sources.instant};
+    FrameClock clock;
     struct Frozen final : orvel::main::FrameSources {
         ScriptedSources& inner;
         explicit Frozen(ScriptedSources& s) : inner(s) {}
         bool should_close() override { return inner.should_close(); }
         void poll_events() override { inner.poll_events(); }
-        std::chrono::nanoseconds music_position() override { return 1s; }
-        std::chrono::steady_clock::time_point now() override { return inner.now(); }
+        orvel::main::SourceTime read_time() override { return {1s, inner.read_time().delta}; }
         void swap_buffers() override { inner.swap_buffers(); }
         orvel::window::FramebufferSize framebuffer_size() override { return inner.framebuffer_size(); }
     } frozen(sources);
@@ -204,30 +195,27 @@ TEST(FrameLoop, ElapsedCountsWallClockNotMusic) {
     EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ClearColor(0, 0, 0, 0)"), 105);
 }
 
-TEST(FrameLoop, ClockCarriesInstantAndBeatIndexToTheNextPass) {
+TEST(FrameLoop, ClockCarriesTheBeatToTheNextPass) {
     orvel::testing::FakeGl fake;
     ScriptedSources sources(fake.calls);
     sources.close_after = 3;
     sources.music = 1875ms + 2343750us; // beat 5
     sources.frame = 100ms;
     sources.size = {800, 600};
-    FrameClock clock{.previous = sources.instant};
+    FrameClock clock;
     std::vector<std::string> stage_log;
     RecordingStages stages(stage_log);
     run_frame_loop(sources, stages, clock);
-    EXPECT_EQ(clock.previous, sources.instant);
-    EXPECT_EQ(clock.previous_beat_index, 5);
     EXPECT_NEAR(clock.elapsed, 0.3F, 1e-6F);
     EXPECT_EQ(fake.calls[2], "Viewport(0, 0, 800, 600)");
-    // The first pass compares with 0, later ones with the pass before.
-    EXPECT_THAT(matching_prefix(stage_log, "first_half"),
-                ElementsAre("first_half(beat 5, previous 0)", "first_half(beat 5, previous 5)",
-                            "first_half(beat 5, previous 5)"));
     // A pass spans the beats from the pass before to its own; the first one
-    // spans none, having no pass before it.
+    // from the beat at music time 0, so it catches up on every index before.
+    EXPECT_THAT(matching_prefix(stage_log, "first_half"),
+                ElementsAre("first_half(beat 5, previous -4)", "first_half(beat 5, previous 5)",
+                            "first_half(beat 5, previous 5)"));
     const float second = orvel::main::beat_at(4.31875F);
     const float third = orvel::main::beat_at(4.41875F);
-    EXPECT_THAT(stages.spans, ElementsAre(std::pair(5.0F, 5.0F), std::pair(5.0F, second), std::pair(second, third)));
+    EXPECT_THAT(stages.spans, ElementsAre(std::pair(-4.0F, 5.0F), std::pair(5.0F, second), std::pair(second, third)));
     EXPECT_EQ(clock.previous_beat, third);
 }
 
@@ -241,8 +229,7 @@ TEST(FrameLoop, ViewportAndAspectFollowTheFramebufferAndBrightnessTheFirstHalf) 
         explicit Resizing(ScriptedSources& s) : inner(s) {}
         bool should_close() override { return inner.should_close(); }
         void poll_events() override { inner.poll_events(); }
-        std::chrono::nanoseconds music_position() override { return inner.music_position(); }
-        std::chrono::steady_clock::time_point now() override { return inner.now(); }
+        orvel::main::SourceTime read_time() override { return inner.read_time(); }
         void swap_buffers() override {
             inner.swap_buffers();
             inner.size = {1280, 0};
@@ -253,7 +240,7 @@ TEST(FrameLoop, ViewportAndAspectFollowTheFramebufferAndBrightnessTheFirstHalf) 
     sources.close_after = 2;
     sources.music = 8s;
     Resizing resizing(sources);
-    FrameClock clock{.previous = sources.instant};
+    FrameClock clock;
     RecordingStages stages(fake.calls);
     stages.brightness = 0.5F;
     run_frame_loop(resizing, stages, clock);

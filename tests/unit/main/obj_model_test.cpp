@@ -1,36 +1,59 @@
 #include "mesh/obj.hpp"
 
+#include "flamingo_obj_scan.hpp"
 #include "main/assets.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
 using orvel::mesh::Mesh;
+namespace flamingo = orvel::testing::flamingo_obj;
 
-// The embedded model: 208 positions, 720 texture coordinates, 180 normals
-// and 180 quads whose corners are all distinct, around mtllib, o and usemtl
-// lines and a comment.
-TEST(ObjModel, EmbeddedModelGives720VerticesAnd1080Indices) {
+// The demo's reader on the embedded model agrees with an independent scan of
+// the same file: every corner of this model is distinct (each has its own
+// texture coordinate), so vertex k is the k-th corner of the file, each quad
+// becomes two triangles, and every vertex is white.
+TEST(ObjModel, EmbeddedModelGivesOneVertexPerCornerAndTwoTrianglesPerQuad) {
     const auto mesh = Mesh::from_obj(orvel::main::assets::model());
     ASSERT_TRUE(mesh.has_value()) << describe(mesh.error());
-    EXPECT_EQ(mesh->vertices.size(), 720U);
-    EXPECT_EQ(mesh->indices.size(), 1080U);
-    for (const auto& vertex : mesh->vertices) {
-        ASSERT_EQ(vertex.color, (std::array<float, 4>{1, 1, 1, 1}));
+    const flamingo::Obj& obj = flamingo::committed_obj();
+    ASSERT_TRUE(obj.errors.empty()) << obj.errors.front();
+
+    std::vector<flamingo::Corner> corners;
+    for (const flamingo::Object& object : obj.objects) {
+        for (const flamingo::Face& face : object.faces)
+            corners.insert(corners.end(), face.corners.begin(), face.corners.end());
     }
-    // The first face is "f 1/1/1 2/2/1 10/3/1 9/4/1".
-    ASSERT_GE(mesh->vertices.size(), 4U);
-    EXPECT_EQ(mesh->vertices[0].position, (std::array<float, 3>{0.12F, 0.019706F, -0.76F}));
-    EXPECT_EQ(mesh->vertices[0].texcoord, (std::array<float, 2>{0.003906F, 0.996094F}));
-    EXPECT_EQ(mesh->vertices[1].position, (std::array<float, 3>{0.049706F, 0.09F, -0.76F}));
-    EXPECT_EQ(mesh->vertices[0].normal, mesh->vertices[3].normal);
-    EXPECT_EQ((std::vector<std::uint16_t>(mesh->indices.begin(), mesh->indices.begin() + 6)),
-              (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}));
-    EXPECT_EQ(mesh->indices.back(), 719U);
+    ASSERT_EQ(mesh->vertices.size(), corners.size());
+    ASSERT_EQ(mesh->indices.size(), corners.size() / 4 * 6);
+
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        const auto& vertex = mesh->vertices[k];
+        const flamingo::Vec3 position = obj.positions[corners[k].position];
+        const flamingo::Texcoord texcoord = obj.texcoords[corners[k].texcoord];
+        const flamingo::Vec3 normal = obj.normals[corners[k].normal];
+        EXPECT_FLOAT_EQ(vertex.position[0], static_cast<float>(position.x)) << k;
+        EXPECT_FLOAT_EQ(vertex.position[1], static_cast<float>(position.y)) << k;
+        EXPECT_FLOAT_EQ(vertex.position[2], static_cast<float>(position.z)) << k;
+        EXPECT_FLOAT_EQ(vertex.texcoord[0], static_cast<float>(texcoord.u)) << k;
+        EXPECT_FLOAT_EQ(vertex.texcoord[1], static_cast<float>(texcoord.v)) << k;
+        EXPECT_FLOAT_EQ(vertex.normal[0], static_cast<float>(normal.x)) << k;
+        EXPECT_FLOAT_EQ(vertex.normal[1], static_cast<float>(normal.y)) << k;
+        EXPECT_FLOAT_EQ(vertex.normal[2], static_cast<float>(normal.z)) << k;
+        EXPECT_EQ(vertex.color, (std::array<float, 4>{1, 1, 1, 1})) << k;
+    }
+    std::vector<std::uint16_t> quads;
+    for (std::size_t first = 0; first < corners.size(); first += 4) {
+        for (const std::size_t k : {0U, 1U, 2U, 0U, 2U, 3U}) quads.push_back(static_cast<std::uint16_t>(first + k));
+    }
+    EXPECT_EQ(mesh->indices, quads);
 }
 
 } // namespace

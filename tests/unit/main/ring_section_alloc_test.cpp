@@ -8,6 +8,7 @@
 #include "scene/scene.hpp"
 #include "shader/material.hpp"
 #include "support/fake_gl.hpp"
+#include "support/test_scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,7 @@ public:
         orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
         std::make_shared<const orvel::shader::Material>(std::make_shared<const orvel::shader::LinkedProgram>(
             orvel::shader::LinkedProgram::create(orvel::shader::Program(3))))};
-    orvel::scene::Scene scene{
-        orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F)};
+    orvel::scene::Scene scene = orvel::testing::make_scene(16.0F / 9.0F);
     orvel::main::SeededBits bits{1};
     orvel::main::FrameClock clock;
     std::optional<orvel::main::Timeline> timeline;

@@ -8,6 +8,7 @@
 #include "shader/material.hpp"
 #include "support/fake_gl.hpp"
 #include "support/matrix_assert.hpp"
+#include "support/test_scene.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ using orvel::math::Vec3;
 using orvel::scene::Node;
 using orvel::scene::NodeId;
 using orvel::scene::Scene;
+using orvel::testing::make_scene;
 
 // Counts the draws it passes on.
 class CountingBits final : public RandomBits {
@@ -107,7 +109,7 @@ public:
     orvel::renderer::Renderable renderable{
         orvel::mesh::MeshEntry{std::make_shared<const orvel::mesh::VertexArrayObject>(9), 0, 0, 1080},
         std::make_shared<const orvel::shader::Material>(program)};
-    Scene scene{orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 16.0F / 9.0F)};
+    Scene scene = make_scene(16.0F / 9.0F);
     CountingBits bits;
     FrameClock clock;
     std::optional<Timeline> timeline;

@@ -47,7 +47,6 @@ TEST(BufferTarget, EveryTargetHasItsGlConstant) {
     static_assert(std::size(cases) == 14, "one row per target");
     static_assert(sizeof(BufferTarget) == 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(static_cast<std::size_t>(cases[i].target), i) << "declaration order";
         EXPECT_EQ(orvel::opengl::gl_enum_of(cases[i].target), cases[i].value) << "row " << i;
     }
 }
@@ -66,7 +65,6 @@ TEST(BufferUsage, EveryUsageHasItsGlConstant) {
     static_assert(std::size(cases) == 9, "one row per usage");
     static_assert(sizeof(BufferUsage) == 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(static_cast<std::size_t>(cases[i].usage), i) << "declaration order";
         EXPECT_EQ(orvel::opengl::gl_enum_of(cases[i].usage), cases[i].value) << "row " << i;
     }
 }

@@ -8,6 +8,7 @@
 #include "support/fake_gl.hpp"
 #include "support/matrix_assert.hpp"
 #include "support/span_log.hpp"
+#include "support/test_scene.hpp"
 
 #include <GL/glcorearb.h>
 
@@ -39,6 +40,7 @@ using orvel::shader::LinkedProgram;
 using orvel::shader::Material;
 using orvel::shader::Program;
 using orvel::testing::FakeGl;
+using orvel::testing::make_scene;
 using orvel::texture::MappableTexture;
 using orvel::texture::Texture;
 using orvel::texture::TextureTarget;
@@ -118,7 +120,7 @@ protected:
     std::shared_ptr<const VertexArrayObject> vertex_array = std::make_shared<const VertexArrayObject>(7);
     std::shared_ptr<const Material> material_a;
     std::shared_ptr<const Material> material_b;
-    Scene scene{orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F)};
+    Scene scene = make_scene();
     std::optional<Renderer> renderer;
 };
 

@@ -3,6 +3,7 @@
 #include "scene/node.hpp"
 #include "scene/scene.hpp"
 #include "support/matrix_assert.hpp"
+#include "support/test_scene.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,11 +21,8 @@ using orvel::scene::NodeId;
 using orvel::scene::Processor;
 using orvel::scene::ProcessorStack;
 using orvel::scene::Scene;
+using orvel::testing::make_scene;
 using ::testing::ElementsAre;
-
-Scene make_scene() {
-    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
-}
 
 // Runs `action` on its node and notes who ran with which times.
 class Scripted final : public Processor {

@@ -3,6 +3,7 @@
 #include "scene/array.hpp"
 #include "support/expect_fatal.hpp"
 #include "support/matrix_assert.hpp"
+#include "support/test_scene.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 using orvel::scene::Node;
 using orvel::scene::NodeId;
 using orvel::scene::Scene;
+using orvel::testing::make_scene;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -31,10 +33,6 @@ concept TurnsAsTemporary = requires(T&& temporary) { std::move(temporary).transf
 static_assert(TurnsAsTemporary<orvel::scene::NodeMut>);
 static_assert(!TurnsWhenKept<orvel::scene::NodeMut> && !StacksWhenKept<orvel::scene::NodeMut>);
 static_assert(!std::is_copy_constructible_v<orvel::scene::NodeMut>);
-
-Scene make_scene() {
-    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
-}
 
 TEST(SceneArena, NewSceneIsEmpty) {
     const Scene scene = make_scene();

@@ -2,6 +2,7 @@
 
 #include "support/expect_fatal.hpp"
 #include "support/matrix_assert.hpp"
+#include "support/test_scene.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,11 +12,8 @@ namespace {
 using orvel::scene::Node;
 using orvel::scene::NodeId;
 using orvel::scene::Scene;
+using orvel::testing::make_scene;
 using ::testing::ElementsAre;
-
-Scene make_scene() {
-    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
-}
 
 TEST(SceneAttach, KeepsEveryHierarchyInvariant) {
     Scene scene = make_scene();

@@ -6,6 +6,7 @@
 #include "scene/offset.hpp"
 #include "support/matrix_assert.hpp"
 #include "support/span_log.hpp"
+#include "support/test_scene.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,12 +27,9 @@ using orvel::scene::Node;
 using orvel::scene::NodeId;
 using orvel::scene::Offset;
 using orvel::scene::Scene;
+using orvel::testing::make_scene;
 using orvel::testing::near;
 using orvel::testing::point;
-
-Scene make_scene() {
-    return Scene(orvel::renderer::Camera(orvel::renderer::Perspective{1.0471976F, 0.1F, 1000.0F}, 1.0F));
-}
 
 Transform translation(float x, float y, float z) {
     Transform t;

@@ -8,9 +8,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,187 +28,141 @@ using orvel::shader::Program;
 using orvel::shader::UniformEntry;
 using orvel::shader::UniformType;
 using orvel::testing::FakeGl;
+using orvel::texture::TextureTarget;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-TEST(AttribType, TableOfNamesTokensAndComponents) {
-    const struct {
-        AttribType type;
-        const char* name;
-        unsigned token;
-        unsigned components;
-    } rows[] = {
-        {AttribType::Float, "Float", GL_FLOAT, 1},
-        {AttribType::Vec2, "Vec2", GL_FLOAT_VEC2, 2},
-        {AttribType::Vec3, "Vec3", GL_FLOAT_VEC3, 3},
-        {AttribType::Vec4, "Vec4", GL_FLOAT_VEC4, 4},
-        {AttribType::Mat2, "Mat2", GL_FLOAT_MAT2, 4},
-        {AttribType::Mat3, "Mat3", GL_FLOAT_MAT3, 9},
-        {AttribType::Mat4, "Mat4", GL_FLOAT_MAT4, 16},
-        {AttribType::Mat2x3, "Mat2x3", GL_FLOAT_MAT2x3, 6},
-        {AttribType::Mat2x4, "Mat2x4", GL_FLOAT_MAT2x4, 8},
-        {AttribType::Mat3x2, "Mat3x2", GL_FLOAT_MAT3x2, 6},
-        {AttribType::Mat3x4, "Mat3x4", GL_FLOAT_MAT3x4, 12},
-        {AttribType::Mat4x2, "Mat4x2", GL_FLOAT_MAT4x2, 8},
-        {AttribType::Mat4x3, "Mat4x3", GL_FLOAT_MAT4x3, 12},
-        {AttribType::Int, "Int", GL_INT, 1},
-        {AttribType::IVec2, "IVec2", GL_INT_VEC2, 2},
-        {AttribType::IVec3, "IVec3", GL_INT_VEC3, 3},
-        {AttribType::IVec4, "IVec4", GL_INT_VEC4, 4},
-        {AttribType::UInt, "UInt", GL_UNSIGNED_INT, 1},
-        {AttribType::UVec2, "UVec2", GL_UNSIGNED_INT_VEC2, 2},
-        {AttribType::UVec3, "UVec3", GL_UNSIGNED_INT_VEC3, 3},
-        {AttribType::UVec4, "UVec4", GL_UNSIGNED_INT_VEC4, 4},
-        {AttribType::Double, "Double", GL_DOUBLE, 1},
-        {AttribType::DVec2, "DVec2", GL_DOUBLE_VEC2, 2},
-        {AttribType::DVec3, "DVec3", GL_DOUBLE_VEC3, 3},
-        {AttribType::DVec4, "DVec4", GL_DOUBLE_VEC4, 4},
-        {AttribType::DMat2, "DMat2", GL_DOUBLE_MAT2, 4},
-        {AttribType::DMat3, "DMat3", GL_DOUBLE_MAT3, 9},
-        {AttribType::DMat4, "DMat4", GL_DOUBLE_MAT4, 16},
-        {AttribType::DMat2x3, "DMat2x3", GL_DOUBLE_MAT2x3, 6},
-        {AttribType::DMat2x4, "DMat2x4", GL_DOUBLE_MAT2x4, 8},
-        {AttribType::DMat3x2, "DMat3x2", GL_DOUBLE_MAT3x2, 6},
-        {AttribType::DMat3x4, "DMat3x4", GL_DOUBLE_MAT3x4, 12},
-        {AttribType::DMat4x2, "DMat4x2", GL_DOUBLE_MAT4x2, 8},
-        {AttribType::DMat4x3, "DMat4x3", GL_DOUBLE_MAT4x3, 12},
-    };
-    static_assert(std::size(rows) == orvel::shader::attrib_type_count);
-    static_assert(sizeof(AttribType) == 1);
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const AttribType type = rows[i].type;
-        EXPECT_EQ(static_cast<std::size_t>(type), i) << "declaration order: " << rows[i].name;
-        EXPECT_EQ(text_name(type), rows[i].name) << i;
-        EXPECT_EQ(gl_enum_of(type), rows[i].token) << rows[i].name;
-        EXPECT_EQ(components(type), rows[i].components) << rows[i].name;
-        EXPECT_EQ(orvel::shader::attrib_type_from_gl(rows[i].token), type) << rows[i].name;
+// The kind's name as the GLSL rule makes it from the Khronos name of its
+// token ("INT_SAMPLER_2D_MULTISAMPLE_ARRAY" is "ISampler2DMSArray"), so a
+// list row that pairs a kind with another kind's token fails.
+std::string kind_name_of_token(std::string_view token) {
+    if (token == "UNSIGNED_INT_ATOMIC_COUNTER") return "AtomicUInt";
+    static constexpr std::pair<std::string_view, std::string_view> scalars[] = {
+        {"FLOAT", "Float"}, {"DOUBLE", "Double"}, {"INT", "Int"}, {"UNSIGNED_INT", "UInt"}, {"BOOL", "Bool"}};
+    for (const auto& [scalar, name] : scalars) {
+        if (token == scalar) return std::string(name);
+    }
+    static constexpr std::pair<std::string_view, std::string_view> prefixes[] = {
+        {"UNSIGNED_INT_", "U"}, {"INT_", "I"}, {"DOUBLE_", "D"}, {"BOOL_", "B"}, {"FLOAT_", ""}};
+    std::string name;
+    for (const auto& [prefix, letter] : prefixes) {
+        if (token.starts_with(prefix)) {
+            name = letter;
+            token.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    while (!token.empty()) {
+        const std::size_t end = std::min(token.find('_'), token.size());
+        const std::string_view word = token.substr(0, end);
+        token.remove_prefix(std::min(end + 1, token.size()));
+        if (word == "MULTISAMPLE") {
+            name += "MS";
+        } else if (word.size() == 2 && word[1] == 'D') {
+            name += word; // 1D, 2D, 3D
+        } else {
+            name += word[0];
+            for (const char c : word.substr(1)) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return name;
+}
+
+// Scalar components from a kind's name: "DMat2x3" has 2 columns of 3.
+unsigned components_of_name(std::string_view name) {
+    if (name.size() > 1 && std::string_view("DIUB").contains(name[0]) && std::isupper(name[1])) name.remove_prefix(1);
+    if (name.starts_with("Vec")) return static_cast<unsigned>(name[3] - '0');
+    if (name.starts_with("Mat")) {
+        const auto columns = static_cast<unsigned>(name[3] - '0');
+        return name.size() == 4 ? columns * columns : columns * static_cast<unsigned>(name[5] - '0');
+    }
+    return 1;
+}
+
+// The GL target a sampler reads, from the Khronos name of the sampler's
+// token: "INT_SAMPLER_2D_ARRAY_SHADOW" reads "TEXTURE_2D_ARRAY".
+std::string target_of_sampler_token(std::string_view token) {
+    token.remove_prefix(token.find("SAMPLER_") + std::string_view("SAMPLER_").size());
+    if (token.ends_with("_SHADOW")) token.remove_suffix(std::string_view("_SHADOW").size());
+    if (token == "CUBE") return "TEXTURE_CUBE_MAP";
+    if (token == "2D_RECT") return "TEXTURE_RECTANGLE";
+    return "TEXTURE_" + std::string(token);
+}
+
+struct ListedKind {
+    std::string_view name;
+    std::string_view token_name;
+    unsigned khronos;
+    unsigned components; // attribute kinds only
+};
+
+constexpr ListedKind listed_attrib_types[] = {
+#define ORVEL_ATTRIB_TYPE(name, token, components) {#name, #token, GL_##token, components},
+#include "shader/attrib_types.inc"
+#undef ORVEL_ATTRIB_TYPE
+};
+
+constexpr ListedKind listed_uniform_types[] = {
+#define ORVEL_UNIFORM_TYPE(name, token) {#name, #token, GL_##token, 0},
+#define ORVEL_SAMPLER_TYPE(name, token, target) {#name, #token, GL_##token, 0},
+#include "shader/uniform_types.inc"
+#undef ORVEL_SAMPLER_TYPE
+#undef ORVEL_UNIFORM_TYPE
+};
+
+struct ListedTarget {
+    TextureTarget target;
+    std::string_view token_name;
+    unsigned khronos;
+};
+
+constexpr ListedTarget listed_targets[] = {
+#define ORVEL_TEXTURE_TARGET(name, token) {TextureTarget::name, #token, GL_##token},
+#include "texture/texture_targets.inc"
+#undef ORVEL_TEXTURE_TARGET
+};
+
+TEST(AttribType, EveryListedKindHasItsKhronosTokenNameAndComponents) {
+    ASSERT_EQ(std::size(listed_attrib_types), orvel::shader::attrib_type_count);
+    for (std::size_t i = 0; i < std::size(listed_attrib_types); ++i) {
+        const ListedKind& row = listed_attrib_types[i];
+        const auto type = static_cast<AttribType>(i);
+        EXPECT_EQ(row.name, kind_name_of_token(row.token_name)) << "GL_" << row.token_name;
+        EXPECT_EQ(row.components, components_of_name(row.name)) << row.name;
+        EXPECT_EQ(text_name(type), row.name);
+        EXPECT_EQ(gl_enum_of(type), row.khronos) << row.name;
+        EXPECT_EQ(components(type), row.components) << row.name;
+        EXPECT_EQ(orvel::shader::attrib_type_from_gl(row.khronos), type) << row.name;
+        // Both lists name a token's kind alike.
+        const auto as_uniform = orvel::shader::uniform_type_from_gl(row.khronos);
+        ASSERT_TRUE(as_uniform.has_value()) << row.name;
+        EXPECT_EQ(text_name(*as_uniform), row.name);
     }
     for (const unsigned other : std::initializer_list<unsigned>{GL_BYTE, GL_UNSIGNED_BYTE, GL_BOOL, GL_SAMPLER_2D, 0}) {
         EXPECT_FALSE(orvel::shader::attrib_type_from_gl(other).has_value()) << other;
     }
 }
 
-TEST(UniformType, TableOfNamesAndTokens) {
-    const struct {
-        UniformType type;
-        const char* name;
-        unsigned token;
-    } rows[] = {
-        {UniformType::Float, "Float", GL_FLOAT},
-        {UniformType::Vec2, "Vec2", GL_FLOAT_VEC2},
-        {UniformType::Vec3, "Vec3", GL_FLOAT_VEC3},
-        {UniformType::Vec4, "Vec4", GL_FLOAT_VEC4},
-        {UniformType::Double, "Double", GL_DOUBLE},
-        {UniformType::DVec2, "DVec2", GL_DOUBLE_VEC2},
-        {UniformType::DVec3, "DVec3", GL_DOUBLE_VEC3},
-        {UniformType::DVec4, "DVec4", GL_DOUBLE_VEC4},
-        {UniformType::Int, "Int", GL_INT},
-        {UniformType::IVec2, "IVec2", GL_INT_VEC2},
-        {UniformType::IVec3, "IVec3", GL_INT_VEC3},
-        {UniformType::IVec4, "IVec4", GL_INT_VEC4},
-        {UniformType::UInt, "UInt", GL_UNSIGNED_INT},
-        {UniformType::UVec2, "UVec2", GL_UNSIGNED_INT_VEC2},
-        {UniformType::UVec3, "UVec3", GL_UNSIGNED_INT_VEC3},
-        {UniformType::UVec4, "UVec4", GL_UNSIGNED_INT_VEC4},
-        {UniformType::Bool, "Bool", GL_BOOL},
-        {UniformType::BVec2, "BVec2", GL_BOOL_VEC2},
-        {UniformType::BVec3, "BVec3", GL_BOOL_VEC3},
-        {UniformType::BVec4, "BVec4", GL_BOOL_VEC4},
-        {UniformType::Mat2, "Mat2", GL_FLOAT_MAT2},
-        {UniformType::Mat3, "Mat3", GL_FLOAT_MAT3},
-        {UniformType::Mat4, "Mat4", GL_FLOAT_MAT4},
-        {UniformType::Mat2x3, "Mat2x3", GL_FLOAT_MAT2x3},
-        {UniformType::Mat2x4, "Mat2x4", GL_FLOAT_MAT2x4},
-        {UniformType::Mat3x2, "Mat3x2", GL_FLOAT_MAT3x2},
-        {UniformType::Mat3x4, "Mat3x4", GL_FLOAT_MAT3x4},
-        {UniformType::Mat4x2, "Mat4x2", GL_FLOAT_MAT4x2},
-        {UniformType::Mat4x3, "Mat4x3", GL_FLOAT_MAT4x3},
-        {UniformType::DMat2, "DMat2", GL_DOUBLE_MAT2},
-        {UniformType::DMat3, "DMat3", GL_DOUBLE_MAT3},
-        {UniformType::DMat4, "DMat4", GL_DOUBLE_MAT4},
-        {UniformType::DMat2x3, "DMat2x3", GL_DOUBLE_MAT2x3},
-        {UniformType::DMat2x4, "DMat2x4", GL_DOUBLE_MAT2x4},
-        {UniformType::DMat3x2, "DMat3x2", GL_DOUBLE_MAT3x2},
-        {UniformType::DMat3x4, "DMat3x4", GL_DOUBLE_MAT3x4},
-        {UniformType::DMat4x2, "DMat4x2", GL_DOUBLE_MAT4x2},
-        {UniformType::DMat4x3, "DMat4x3", GL_DOUBLE_MAT4x3},
-        {UniformType::Sampler1D, "Sampler1D", GL_SAMPLER_1D},
-        {UniformType::Sampler2D, "Sampler2D", GL_SAMPLER_2D},
-        {UniformType::Sampler3D, "Sampler3D", GL_SAMPLER_3D},
-        {UniformType::SamplerCube, "SamplerCube", GL_SAMPLER_CUBE},
-        {UniformType::Sampler1DShadow, "Sampler1DShadow", GL_SAMPLER_1D_SHADOW},
-        {UniformType::Sampler2DShadow, "Sampler2DShadow", GL_SAMPLER_2D_SHADOW},
-        {UniformType::Sampler1DArray, "Sampler1DArray", GL_SAMPLER_1D_ARRAY},
-        {UniformType::Sampler2DArray, "Sampler2DArray", GL_SAMPLER_2D_ARRAY},
-        {UniformType::Sampler1DArrayShadow, "Sampler1DArrayShadow", GL_SAMPLER_1D_ARRAY_SHADOW},
-        {UniformType::Sampler2DArrayShadow, "Sampler2DArrayShadow", GL_SAMPLER_2D_ARRAY_SHADOW},
-        {UniformType::Sampler2DMS, "Sampler2DMS", GL_SAMPLER_2D_MULTISAMPLE},
-        {UniformType::Sampler2DMSArray, "Sampler2DMSArray", GL_SAMPLER_2D_MULTISAMPLE_ARRAY},
-        {UniformType::SamplerCubeShadow, "SamplerCubeShadow", GL_SAMPLER_CUBE_SHADOW},
-        {UniformType::SamplerBuffer, "SamplerBuffer", GL_SAMPLER_BUFFER},
-        {UniformType::Sampler2DRect, "Sampler2DRect", GL_SAMPLER_2D_RECT},
-        {UniformType::Sampler2DRectShadow, "Sampler2DRectShadow", GL_SAMPLER_2D_RECT_SHADOW},
-        {UniformType::ISampler1D, "ISampler1D", GL_INT_SAMPLER_1D},
-        {UniformType::ISampler2D, "ISampler2D", GL_INT_SAMPLER_2D},
-        {UniformType::ISampler3D, "ISampler3D", GL_INT_SAMPLER_3D},
-        {UniformType::ISamplerCube, "ISamplerCube", GL_INT_SAMPLER_CUBE},
-        {UniformType::ISampler1DArray, "ISampler1DArray", GL_INT_SAMPLER_1D_ARRAY},
-        {UniformType::ISampler2DArray, "ISampler2DArray", GL_INT_SAMPLER_2D_ARRAY},
-        {UniformType::ISampler2DMS, "ISampler2DMS", GL_INT_SAMPLER_2D_MULTISAMPLE},
-        {UniformType::ISampler2DMSArray, "ISampler2DMSArray", GL_INT_SAMPLER_2D_MULTISAMPLE_ARRAY},
-        {UniformType::ISamplerBuffer, "ISamplerBuffer", GL_INT_SAMPLER_BUFFER},
-        {UniformType::ISampler2DRect, "ISampler2DRect", GL_INT_SAMPLER_2D_RECT},
-        {UniformType::USampler1D, "USampler1D", GL_UNSIGNED_INT_SAMPLER_1D},
-        {UniformType::USampler2D, "USampler2D", GL_UNSIGNED_INT_SAMPLER_2D},
-        {UniformType::USampler3D, "USampler3D", GL_UNSIGNED_INT_SAMPLER_3D},
-        {UniformType::USamplerCube, "USamplerCube", GL_UNSIGNED_INT_SAMPLER_CUBE},
-        {UniformType::USampler1DArray, "USampler1DArray", GL_UNSIGNED_INT_SAMPLER_1D_ARRAY},
-        {UniformType::USampler2DArray, "USampler2DArray", GL_UNSIGNED_INT_SAMPLER_2D_ARRAY},
-        {UniformType::USampler2DMS, "USampler2DMS", GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE},
-        {UniformType::USampler2DMSArray, "USampler2DMSArray", GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE_ARRAY},
-        {UniformType::USamplerBuffer, "USamplerBuffer", GL_UNSIGNED_INT_SAMPLER_BUFFER},
-        {UniformType::USampler2DRect, "USampler2DRect", GL_UNSIGNED_INT_SAMPLER_2D_RECT},
-        {UniformType::Image1D, "Image1D", GL_IMAGE_1D},
-        {UniformType::Image2D, "Image2D", GL_IMAGE_2D},
-        {UniformType::Image3D, "Image3D", GL_IMAGE_3D},
-        {UniformType::Image2DRect, "Image2DRect", GL_IMAGE_2D_RECT},
-        {UniformType::ImageCube, "ImageCube", GL_IMAGE_CUBE},
-        {UniformType::ImageBuffer, "ImageBuffer", GL_IMAGE_BUFFER},
-        {UniformType::Image1DArray, "Image1DArray", GL_IMAGE_1D_ARRAY},
-        {UniformType::Image2DArray, "Image2DArray", GL_IMAGE_2D_ARRAY},
-        {UniformType::Image2DMS, "Image2DMS", GL_IMAGE_2D_MULTISAMPLE},
-        {UniformType::Image2DMSArray, "Image2DMSArray", GL_IMAGE_2D_MULTISAMPLE_ARRAY},
-        {UniformType::IImage1D, "IImage1D", GL_INT_IMAGE_1D},
-        {UniformType::IImage2D, "IImage2D", GL_INT_IMAGE_2D},
-        {UniformType::IImage3D, "IImage3D", GL_INT_IMAGE_3D},
-        {UniformType::IImage2DRect, "IImage2DRect", GL_INT_IMAGE_2D_RECT},
-        {UniformType::IImageCube, "IImageCube", GL_INT_IMAGE_CUBE},
-        {UniformType::IImageBuffer, "IImageBuffer", GL_INT_IMAGE_BUFFER},
-        {UniformType::IImage1DArray, "IImage1DArray", GL_INT_IMAGE_1D_ARRAY},
-        {UniformType::IImage2DArray, "IImage2DArray", GL_INT_IMAGE_2D_ARRAY},
-        {UniformType::IImage2DMS, "IImage2DMS", GL_INT_IMAGE_2D_MULTISAMPLE},
-        {UniformType::IImage2DMSArray, "IImage2DMSArray", GL_INT_IMAGE_2D_MULTISAMPLE_ARRAY},
-        {UniformType::UImage1D, "UImage1D", GL_UNSIGNED_INT_IMAGE_1D},
-        {UniformType::UImage2D, "UImage2D", GL_UNSIGNED_INT_IMAGE_2D},
-        {UniformType::UImage3D, "UImage3D", GL_UNSIGNED_INT_IMAGE_3D},
-        {UniformType::UImage2DRect, "UImage2DRect", GL_UNSIGNED_INT_IMAGE_2D_RECT},
-        {UniformType::UImageCube, "UImageCube", GL_UNSIGNED_INT_IMAGE_CUBE},
-        {UniformType::UImageBuffer, "UImageBuffer", GL_UNSIGNED_INT_IMAGE_BUFFER},
-        {UniformType::UImage1DArray, "UImage1DArray", GL_UNSIGNED_INT_IMAGE_1D_ARRAY},
-        {UniformType::UImage2DArray, "UImage2DArray", GL_UNSIGNED_INT_IMAGE_2D_ARRAY},
-        {UniformType::UImage2DMS, "UImage2DMS", GL_UNSIGNED_INT_IMAGE_2D_MULTISAMPLE},
-        {UniformType::UImage2DMSArray, "UImage2DMSArray", GL_UNSIGNED_INT_IMAGE_2D_MULTISAMPLE_ARRAY},
-        {UniformType::AtomicUInt, "AtomicUInt", GL_UNSIGNED_INT_ATOMIC_COUNTER},
-    };
-    static_assert(std::size(rows) == orvel::shader::uniform_type_count);
-    static_assert(sizeof(UniformType) == 1);
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const UniformType type = rows[i].type;
-        EXPECT_EQ(static_cast<std::size_t>(type), i) << "declaration order: " << rows[i].name;
-        EXPECT_EQ(text_name(type), rows[i].name) << i;
-        EXPECT_EQ(gl_enum_of(type), rows[i].token) << rows[i].name;
-        EXPECT_EQ(orvel::shader::uniform_type_from_gl(rows[i].token), type) << rows[i].name;
-        EXPECT_EQ(orvel::shader::is_sampler(type), i >= 38 && i <= 73) << rows[i].name;
+TEST(UniformType, EveryListedKindHasItsKhronosTokenAndSamplesItsTarget) {
+    ASSERT_EQ(std::size(listed_uniform_types), orvel::shader::uniform_type_count);
+    for (std::size_t i = 0; i < std::size(listed_uniform_types); ++i) {
+        const ListedKind& row = listed_uniform_types[i];
+        const auto type = static_cast<UniformType>(i);
+        EXPECT_EQ(row.name, kind_name_of_token(row.token_name)) << "GL_" << row.token_name;
+        EXPECT_EQ(text_name(type), row.name);
+        EXPECT_EQ(gl_enum_of(type), row.khronos) << row.name;
+        EXPECT_EQ(orvel::shader::uniform_type_from_gl(row.khronos), type) << row.name;
+
+        const std::optional<TextureTarget> target = orvel::shader::sampled_target(type);
+        EXPECT_EQ(orvel::shader::is_sampler(type), target.has_value()) << row.name;
+        if (!row.token_name.contains("SAMPLER")) {
+            EXPECT_FALSE(target.has_value()) << row.name;
+            continue;
+        }
+        ASSERT_TRUE(target.has_value()) << row.name;
+        const auto listed = std::ranges::find(listed_targets, *target, &ListedTarget::target);
+        ASSERT_NE(listed, std::end(listed_targets)) << row.name;
+        EXPECT_EQ(listed->token_name, target_of_sampler_token(row.token_name)) << row.name;
     }
     // Cube-map-array samplers and images, and a non-type, convert to nothing.
     for (const unsigned other : std::initializer_list<unsigned>{
@@ -213,6 +171,61 @@ TEST(UniformType, TableOfNamesAndTokens) {
              GL_UNSIGNED_INT_IMAGE_CUBE_MAP_ARRAY, GL_BYTE}) {
         EXPECT_FALSE(orvel::shader::uniform_type_from_gl(other).has_value()) << std::hex << other;
     }
+}
+
+// The values are part of the shader interface's description: the first kind
+// of each group keeps its number, and the samplers are exactly 38 to 73.
+TEST(UniformType, GroupsStartAtTheirValues) {
+    const struct {
+        unsigned value;
+        unsigned token;
+    } uniform_groups[] = {
+        {0, GL_FLOAT},
+        {4, GL_DOUBLE},
+        {8, GL_INT},
+        {12, GL_UNSIGNED_INT},
+        {16, GL_BOOL},
+        {20, GL_FLOAT_MAT2},
+        {23, GL_FLOAT_MAT2x3},
+        {29, GL_DOUBLE_MAT2},
+        {38, GL_SAMPLER_1D},
+        {44, GL_SAMPLER_1D_ARRAY},
+        {48, GL_SAMPLER_2D_MULTISAMPLE},
+        {50, GL_SAMPLER_CUBE_SHADOW},
+        {54, GL_INT_SAMPLER_1D},
+        {64, GL_UNSIGNED_INT_SAMPLER_1D},
+        {74, GL_IMAGE_1D},
+        {84, GL_INT_IMAGE_1D},
+        {94, GL_UNSIGNED_INT_IMAGE_1D},
+        {104, GL_UNSIGNED_INT_ATOMIC_COUNTER},
+    };
+    EXPECT_EQ(orvel::shader::uniform_type_count, 105U);
+    for (const auto& group : uniform_groups) {
+        EXPECT_EQ(orvel::shader::uniform_type_from_gl(group.token), static_cast<UniformType>(group.value))
+            << group.value;
+    }
+    for (std::size_t i = 0; i < orvel::shader::uniform_type_count; ++i) {
+        EXPECT_EQ(orvel::shader::is_sampler(static_cast<UniformType>(i)), i >= 38 && i <= 73) << i;
+    }
+
+    const struct {
+        unsigned value;
+        unsigned token;
+    } attrib_groups[] = {
+        {0, GL_FLOAT}, {4, GL_FLOAT_MAT2}, {13, GL_INT}, {17, GL_UNSIGNED_INT}, {21, GL_DOUBLE}, {25, GL_DOUBLE_MAT2},
+    };
+    EXPECT_EQ(orvel::shader::attrib_type_count, 34U);
+    for (const auto& group : attrib_groups) {
+        EXPECT_EQ(orvel::shader::attrib_type_from_gl(group.token), static_cast<AttribType>(group.value)) << group.value;
+    }
+}
+
+TEST(TextureTarget, EveryListedTargetHasItsKhronosToken) {
+    for (const ListedTarget& row : listed_targets) {
+        EXPECT_EQ(orvel::texture::gl_target(row.target), row.khronos) << "GL_" << row.token_name;
+    }
+    // The one kind the system creates has the value its description gives.
+    EXPECT_EQ(static_cast<int>(TextureTarget::Texture2D), 1);
 }
 
 TEST(AttribInput, FixedNamesLocationsAndColumns) {

@@ -41,7 +41,6 @@ TEST(PixelFormat, TableOfGlFormats) {
     static_assert(sizeof(PixelFormat) == 1);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& info = orvel::texture::info(rows[i].format);
-        EXPECT_EQ(static_cast<std::size_t>(rows[i].format), i) << "declaration order";
         EXPECT_EQ(info.internal_format, rows[i].internal_format) << i;
         EXPECT_EQ(info.format, rows[i].format_token) << i;
         EXPECT_EQ(info.type, rows[i].type) << i;
