@@ -1,7 +1,7 @@
 #include "capture/command.hpp"
 
-#include "capture/capture.hpp"
 #include "capture/options.hpp"
+#include "capture/session.hpp"
 
 #include <fmt/format.h>
 

@@ -1,13 +1,13 @@
 #include "capture/encoder_arguments.hpp"
 
-#include <fmt/format.h>
+#include "capture/frame_plan.hpp"
 
-#include <cmath>
+#include <fmt/format.h>
 
 namespace orvel::capture {
 
 std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::string& music, const std::string& out) {
-    const double seconds = static_cast<double>(std::llround((o.to - o.from) * o.fps)) / o.fps;
+    const double seconds = static_cast<double>(video_frame_count(o)) / o.fps;
     return {"-hide_banner", "-loglevel", "error", "-y",
             // Raw planar 4:2:0 frames on standard input, rows top to bottom
             // (rgba_to_yuv420): the pixel format x264 encodes, so the encoder

@@ -24,7 +24,21 @@ constexpr std::array<std::string_view, 14> other_media_extensions = {
     ".mkv", ".avi", ".mov", ".webm", ".m4v", ".mpg", ".mpeg", ".wmv", ".flv", ".ogv", ".png", ".gif", ".jpg", ".jpeg",
 };
 
-enum class Option { Size, Fps, From, To, Seed, Still, ContactSheet, Trace, Quiet, GlDebug, Help };
+enum class Option {
+    Size,
+    Fps,
+    From,
+    To,
+    Seed,
+    Still,
+    ContactSheet,
+    Trace,
+    Quiet,
+    GlDebug,
+    PrintOutputs,
+    FilmByDefault,
+    Help
+};
 
 struct OptionName {
     std::string_view name;
@@ -32,7 +46,7 @@ struct OptionName {
     bool takes_value;
 };
 
-constexpr std::array<OptionName, 11> option_names = {{
+constexpr std::array<OptionName, 13> option_names = {{
     {"--size", Option::Size, true},
     {"--fps", Option::Fps, true},
     {"--from", Option::From, true},
@@ -43,6 +57,8 @@ constexpr std::array<OptionName, 11> option_names = {{
     {"--trace", Option::Trace, true},
     {"--quiet", Option::Quiet, false},
     {"--gl-debug", Option::GlDebug, false},
+    {"--print-outputs", Option::PrintOutputs, false},
+    {"--film-by-default", Option::FilmByDefault, false},
     {"--help", Option::Help, false},
 }};
 
@@ -89,9 +105,9 @@ std::expected<double, std::string> run_time(std::string_view option, std::string
     const std::optional<double> seconds = decimal(text);
     if (!seconds) return failure("{} wants a time in seconds, got {}", option, text);
     const bool inside =
-        *seconds >= 0.0 && (end_included ? *seconds <= run_length_seconds : *seconds < run_length_seconds);
+        *seconds >= 0.0 && (end_included ? *seconds <= main::run_seconds : *seconds < main::run_seconds);
     if (!inside) {
-        return failure("{} {} is outside the run (0 to {} s)", option, text, run_length_seconds);
+        return failure("{} {} is outside the run (0 to {} s)", option, text, main::run_seconds);
     }
     return *seconds;
 }
@@ -160,6 +176,8 @@ std::expected<void, std::string> apply(Option option, std::string_view name, std
     case Option::Trace: options.trace = std::string(value); return {};
     case Option::Quiet: options.quiet = true; return {};
     case Option::GlDebug: options.gl_debug = true; return {};
+    case Option::PrintOutputs: options.print_outputs = true; return {};
+    case Option::FilmByDefault: options.film_by_default = true; return {};
     case Option::Help: options.help = true; return {};
     }
     return {};
@@ -227,7 +245,8 @@ std::expected<CaptureOptions, std::string> parse_options(std::span<const std::st
         return failure("--from must be before --to (got {} and {})", options.from, options.to);
     }
     if (!options.output && options.stills.empty() && !options.contact_sheet) {
-        return failure("no OUTPUT given (or use --still / --contact-sheet)");
+        if (!options.film_by_default) return failure("no OUTPUT given (or use --still / --contact-sheet)");
+        options.output = fmt::format("orvel-{}p{}.mp4", options.height, options.fps);
     }
     return options;
 }
@@ -248,6 +267,9 @@ std::string usage() {
            "  --quiet                   no progress on standard error\n"
            "  --gl-debug                a debug GL context: the first error the driver reports\n"
            "                            ends the capture with the driver's message\n"
+           "  --print-outputs           when done, print the path of each file written, one a line\n"
+           "  --film-by-default         with no OUTPUT, --still or --contact-sheet, render the\n"
+           "                            film into orvel-<height>p<fps>.mp4 (orvel-1080p60.mp4)\n"
            "  --help                    show this text\n"
            "An option's value may also follow an equals sign: --size=1280x720.\n"
            "OUTPUT may be left out when --still or --contact-sheet is given.\n";

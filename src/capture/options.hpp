@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/frame_loop.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -9,9 +11,6 @@
 #include <vector>
 
 namespace orvel::capture {
-
-// The demo's running time; every rendered instant lies in [0, 105] s.
-inline constexpr double run_length_seconds = 105.0;
 
 struct Still {
     double seconds = 0.0;
@@ -25,7 +24,7 @@ struct CaptureOptions {
     std::uint32_t height = 1080;
     std::uint32_t fps = 60;
     double from = 0.0;
-    double to = run_length_seconds;
+    double to = main::run_seconds; // every rendered instant lies in [0, run_seconds]
     std::uint32_t seed = 1;
     std::vector<Still> stills{};
     std::optional<std::string> contact_sheet{};
@@ -33,6 +32,8 @@ struct CaptureOptions {
     std::optional<std::string> output{};
     bool quiet = false;
     bool gl_debug = false;
+    bool print_outputs = false;
+    bool film_by_default = false;
     bool help = false;
 
     bool operator==(const CaptureOptions&) const = default;

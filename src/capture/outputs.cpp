@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,65 +37,42 @@ std::string directory_of(const std::string& path) {
 std::optional<OutputError> unwritable(const std::string& path) {
     const std::string dir = directory_of(path);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return OutputError{fmt::format("orvel-capture: cannot write {}: {}: {}", path, dir, std::strerror(errno)),
-                           exit_usage};
+        return OutputError{fmt::format("cannot write {}: {}: {}", path, dir, std::strerror(errno)), exit_usage};
     }
     return std::nullopt;
 }
 
-std::string scratch_name(const std::string& path, std::string_view suffix) {
-    const fs::path target(path);
-    return (target.parent_path() / fmt::format(".{}.partial-{}{}", target.filename().string(), ::getpid(), suffix))
-        .string();
-}
-
-std::expected<std::string, OutputError> write_music(const std::string& near) {
-    const std::string path = scratch_name(near, ".ogg");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const auto music = main::assets::music();
-    if (file == nullptr || std::fwrite(music.data(), 1, music.size(), file) != music.size() || std::fclose(file) != 0) {
-        std::remove(path.c_str());
-        return std::unexpected(OutputError{fmt::format("orvel-capture: cannot write {}", path), exit_failure});
-    }
-    return path;
+// The track, beside the video, for the encoder to read.
+std::expected<ScratchFile, OutputError> write_music(const std::string& video) {
+    ScratchFile music(video, ".ogg");
+    std::FILE* file = std::fopen(music.path().c_str(), "wb");
+    const auto bytes = main::assets::music();
+    bool good = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    good = file != nullptr && std::fclose(file) == 0 && good;
+    if (!good) return std::unexpected(OutputError{fmt::format("cannot write {}", music.path()), exit_failure});
+    return music;
 }
 
 } // namespace
 
-RgbaImage image_from_gl(std::span<const std::byte> pixels, std::uint32_t width, std::uint32_t height) {
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(std::size_t{width} * height * 4);
-    const std::size_t row = std::size_t{width} * 4;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::memcpy(image.pixels.data() + std::size_t{y} * row, pixels.data() + std::size_t{height - 1 - y} * row, row);
-    }
-    // A window shows the colour and ignores alpha (the clear colour's is 0):
-    // the picture is what the screen shows, opaque.
-    for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-    return image;
-}
-
 std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& options, const FramePlan& plan) {
     Outputs outputs;
-    outputs.options_ = options;
-    outputs.plan_ = plan;
-    if (options.output) {
+    std::optional<std::string> output = options.output;
+    if (output) {
         // "frames/" names the directory "frames": without the slash its
         // scratch twin lands beside it, not inside it.
-        std::string& output = *outputs.options_.output;
-        while (output.size() > 1 && output.back() == '/') output.pop_back();
+        while (output->size() > 1 && output->back() == '/') output->pop_back();
         if (plan.video_frames <= 0) {
-            return std::unexpected(OutputError{
-                fmt::format("orvel-capture: --from {} and --to {} are less than one frame apart at {} frames/s",
-                            options.from, options.to, options.fps),
-                exit_usage});
+            return std::unexpected(
+                OutputError{fmt::format("--from {} and --to {} are less than one frame apart at {} frames/s",
+                                        options.from, options.to, options.fps),
+                            exit_usage});
         }
+        outputs.paths_.push_back(*output);
     }
     for (const Still& still : options.stills) {
         if (auto error = unwritable(still.path)) return std::unexpected(*error);
-        outputs.stills_[plan.frame_at(still.seconds)].push_back(still.path);
+        if (std::ranges::find(outputs.paths_, still.path) == outputs.paths_.end()) outputs.paths_.push_back(still.path);
     }
     for (const std::optional<std::string>* path : {&options.contact_sheet, &options.trace}) {
         if (*path) {
@@ -102,162 +80,98 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
         }
     }
     if (options.contact_sheet) {
-        for (const double t : contact_sheet_times()) outputs.tile_times_[plan.frame_at(t)] = t;
+        outputs.contact_sheet_ = options.contact_sheet;
+        outputs.paths_.push_back(*options.contact_sheet);
     }
-    if (!options.output) return outputs;
+    if (!output) return outputs;
 
-    const std::string& output = *outputs.options_.output;
-    if (output_kind(output) == OutputKind::PngDirectory) {
+    if (output_kind(*output) == OutputKind::PngDirectory) {
         std::error_code error;
-        if (fs::exists(output, error) && (!fs::is_directory(output, error) || !fs::is_empty(output, error))) {
+        if (fs::exists(*output, error) && (!fs::is_directory(*output, error) || !fs::is_empty(*output, error))) {
             return std::unexpected(OutputError{
-                fmt::format("orvel-capture: {} exists and is not an empty directory; frames go into a new or empty one",
-                            output),
+                fmt::format("{} exists and is not an empty directory; frames go into a new or empty one", *output),
                 exit_usage});
         }
-        if (auto unusable = unwritable(output)) return std::unexpected(*unusable);
-        outputs.scratch_output_ = scratch_name(output, "");
-        if (!fs::create_directory(outputs.scratch_output_, error)) {
+        if (auto unusable = unwritable(*output)) return std::unexpected(*unusable);
+        ScratchFile& directory = outputs.output_.emplace(*output);
+        if (!fs::create_directory(directory.path(), error)) {
             return std::unexpected(
-                OutputError{fmt::format("orvel-capture: cannot write {}: {}", outputs.scratch_output_, error.message()),
-                            exit_usage});
+                OutputError{fmt::format("cannot write {}: {}", directory.path(), error.message()), exit_usage});
         }
         return outputs;
     }
 
-    if (auto unusable = unwritable(output)) return std::unexpected(*unusable);
+    if (auto unusable = unwritable(*output)) return std::unexpected(*unusable);
     const std::optional<std::string> ffmpeg = find_on_path("ffmpeg");
     if (!ffmpeg) {
-        return std::unexpected(OutputError{
-            "orvel-capture: ffmpeg is not on PATH; install it (Debian: apt install ffmpeg, or scripts/install-deps), "
-            "or write PNG frames to a directory instead",
-            exit_failure});
+        return std::unexpected(
+            OutputError{"ffmpeg is not on PATH; install it (Debian: apt install ffmpeg, or scripts/install-deps), "
+                        "or write PNG frames to a directory instead",
+                        exit_failure});
     }
-    auto music = write_music(output);
+    auto music = write_music(*output);
     if (!music) return std::unexpected(music.error());
-    outputs.scratch_music_ = *music;
-    outputs.scratch_output_ = scratch_name(output, ".mp4");
-    auto encoder = EncoderProcess::start(*ffmpeg, encoder_arguments(outputs.options_, *music, outputs.scratch_output_),
-                                         encoder_environment());
-    if (!encoder) return std::unexpected(OutputError{"orvel-capture: " + encoder.error(), exit_failure});
+    const ScratchFile& video = outputs.output_.emplace(*output, ".mp4");
+    const ScratchFile& track = outputs.music_.emplace(std::move(*music));
+    auto encoder =
+        EncoderProcess::start(*ffmpeg, encoder_arguments(options, track.path(), video.path()), encoder_environment());
+    if (!encoder) return std::unexpected(OutputError{encoder.error(), exit_failure});
     outputs.encoder_.emplace(std::move(*encoder));
     outputs.encoder_frame_.resize(yuv420_bytes(options.width, options.height));
     return outputs;
 }
 
-Outputs::Outputs(Outputs&& other) noexcept
-    : options_(std::move(other.options_)), plan_(std::move(other.plan_)), encoder_(std::move(other.encoder_)),
-      encoder_frame_(std::move(other.encoder_frame_)), scratch_output_(std::move(other.scratch_output_)),
-      scratch_music_(std::move(other.scratch_music_)), stills_(std::move(other.stills_)),
-      tile_times_(std::move(other.tile_times_)), tiles_(std::move(other.tiles_)),
-      stills_written_(std::move(other.stills_written_)), done_(other.done_) {
-    other.encoder_.reset();
-    other.scratch_output_.clear();
-    other.scratch_music_.clear();
-    other.done_ = true;
-}
-
-Outputs::~Outputs() {
-    if (!done_) abandon();
-}
-
-std::expected<void, std::string> Outputs::take(std::int64_t frame, std::span<const std::byte> pixels) {
-    const bool in_output = options_.output && frame >= 0 && frame < plan_.video_frames;
-    if (in_output && encoder_) {
-        rgba_to_yuv420(pixels, options_.width, options_.height, encoder_frame_);
+std::expected<void, std::string> Outputs::take(const PlannedFrame& frame, const GlFrame& pixels) {
+    if (frame.in_output && encoder_) {
+        rgba_to_yuv420(pixels, encoder_frame_);
         if (auto written = encoder_->write(encoder_frame_); !written) return written;
     }
-    const auto still = stills_.find(frame);
-    const auto tile = tile_times_.find(frame);
-    const bool png_frame = in_output && !encoder_;
-    if (!png_frame && still == stills_.end() && tile == tile_times_.end()) return {};
+    const bool png_frame = frame.in_output && !encoder_;
+    if (!png_frame && frame.stills.empty() && !frame.tile) return {};
 
-    const RgbaImage image = image_from_gl(pixels, options_.width, options_.height);
+    const RgbaImage image = opaque_image(pixels);
     if (png_frame) {
-        const std::string path = fmt::format("{}/frame_{:06}.png", scratch_output_, frame);
+        const std::string path = fmt::format("{}/frame_{:06}.png", output_->path(), frame.index);
         if (auto written = write_png(path, image); !written) return written;
     }
-    if (still != stills_.end()) {
-        for (const std::string& path : still->second) {
-            if (auto written = write_png(path, image); !written) return written;
-            stills_written_.push_back(path);
-        }
+    for (const std::string& path : frame.stills) {
+        if (auto written = write_png(path, image); !written) return written;
+        written_.add(path);
     }
-    if (tile != tile_times_.end()) {
-        const std::uint32_t width = std::min(tile_width, options_.width);
-        const std::uint32_t height = std::max<std::uint32_t>(1, options_.height * width / options_.width);
-        tiles_.push_back(Tile{downscale(image, width, height), fmt::format("{:.1f} s", tile->second)});
+    if (frame.tile) {
+        const std::uint32_t width = std::min(tile_width, image.width);
+        const std::uint32_t height = std::max<std::uint32_t>(1, image.height * width / image.width);
+        tiles_.push_back(Tile{downscale(image, width, height), fmt::format("{:.1f} s", *frame.tile)});
     }
     return {};
 }
 
-std::expected<void, std::string> Outputs::finish(const std::atomic<int>* interrupted) {
+void Outputs::add_written(std::string path) {
+    if (std::ranges::find(paths_, path) == paths_.end()) paths_.push_back(path);
+    written_.add(std::move(path));
+}
+
+std::expected<void, std::string> Outputs::finish(const std::atomic<int>& interrupted) {
     if (encoder_) {
         auto finished = encoder_->finish();
         encoder_.reset();
-        if (!finished) {
-            abandon();
-            return std::unexpected(finished.error());
-        }
+        if (!finished) return std::unexpected(finished.error());
     }
-    if (interrupted != nullptr && interrupted->load() != 0) {
-        abandon();
-        return std::unexpected("interrupted; nothing was kept");
-    }
-    done_ = true;
-    if (!scratch_music_.empty()) std::remove(std::exchange(scratch_music_, {}).c_str());
-    if (!scratch_output_.empty()) {
-        std::error_code error;
-        const std::string& output = *options_.output;
-        // An empty directory at OUTPUT was checked for: it gives way.
-        if (output_kind(output) == OutputKind::PngDirectory && fs::is_directory(output, error))
-            fs::remove(output, error);
-        fs::rename(scratch_output_, output, error);
-        if (error) {
-            abandon();
-            return std::unexpected(fmt::format("cannot put {} in place: {}", output, error.message()));
-        }
-        scratch_output_.clear();
-    }
-    if (options_.contact_sheet) {
-        if (auto written = write_png(*options_.contact_sheet, contact_sheet(tiles_, contact_columns, contact_gap));
-            !written) {
+    if (interrupted.load() != 0) return std::unexpected("interrupted; nothing was kept");
+    music_.reset();
+    if (contact_sheet_) {
+        if (auto written = write_png(*contact_sheet_, contact_sheet(tiles_, contact_columns, contact_gap)); !written) {
             return written;
         }
+        written_.add(*contact_sheet_);
     }
-    return {};
-}
-
-void Outputs::abandon() noexcept {
-    done_ = true;
-    if (encoder_) {
-        encoder_->kill();
-        encoder_.reset();
+    if (output_) {
+        if (auto committed = output_->commit(); !committed) {
+            return std::unexpected(
+                fmt::format("cannot put {} in place: {}", output_->destination(), committed.error().message()));
+        }
     }
-    std::error_code error;
-    if (!scratch_output_.empty()) fs::remove_all(std::exchange(scratch_output_, {}), error);
-    if (!scratch_music_.empty()) fs::remove(std::exchange(scratch_music_, {}), error);
-    for (const std::string& still : stills_written_) fs::remove(still, error);
-    stills_written_.clear();
-}
-
-std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder) {
-    const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "w");
-    if (file == nullptr) return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
-    try {
-        recorder.write_json(file);
-    } catch (...) {
-        // Out of memory while formatting: no half-written file stays behind.
-        std::fclose(file);
-        std::remove(partial.c_str());
-        throw;
-    }
-    const bool good = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !good || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
-    }
+    written_.keep();
     return {};
 }
 

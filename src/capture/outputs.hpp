@@ -1,34 +1,33 @@
 #pragma once
 
-#include "capture/capture.hpp"
 #include "capture/contact_sheet.hpp"
 #include "capture/encoder_process.hpp"
+#include "capture/exit_status.hpp"
+#include "capture/frame_plan.hpp"
+#include "capture/gl_frame.hpp"
 #include "capture/options.hpp"
-#include "capture/rgba_image.hpp"
-#include "capture/trace_json.hpp"
+#include "capture/scratch_file.hpp"
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <expected>
-#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 namespace orvel::capture {
 
 struct OutputError {
-    std::string message; // one line, "orvel-capture: ..."
+    std::string message; // one line, without the program's name
     int status = exit_usage;
 };
 
 // Where the drawn frames go: the video (through the encoder) or the PNG
 // directory, the stills and the contact sheet. The video and the directory
-// are written beside OUTPUT under a scratch name and renamed onto it only
-// when the whole capture has succeeded, so a failure or an interruption
-// never leaves a half-written OUTPUT.
+// are written under a scratch name and put in place only when the whole
+// capture has succeeded; stills are written as their frames come and taken
+// back if it does not. Until finish() succeeds, letting the outputs go stops
+// the encoder and keeps nothing.
 class Outputs {
 public:
     // Checks every destination before anything is drawn: a missing or
@@ -37,42 +36,37 @@ public:
     [[nodiscard]] static std::expected<Outputs, OutputError> prepare(const CaptureOptions& options,
                                                                      const FramePlan& plan);
 
-    Outputs(Outputs&& other) noexcept;
+    Outputs(Outputs&&) noexcept = default;
     Outputs& operator=(Outputs&&) = delete;
-    ~Outputs();
+    ~Outputs() = default;
 
-    // Frame `frame`'s pixels, RGBA8 rows bottom to top, to wherever it goes.
-    [[nodiscard]] std::expected<void, std::string> take(std::int64_t frame, std::span<const std::byte> pixels);
+    // A planned frame's pixels to each of its destinations.
+    [[nodiscard]] std::expected<void, std::string> take(const PlannedFrame& frame, const GlFrame& pixels);
 
-    // Ends the video, puts OUTPUT in place, writes the contact sheet. A
-    // signal noted in `interrupted` by then abandons everything instead.
-    [[nodiscard]] std::expected<void, std::string> finish(const std::atomic<int>* interrupted = nullptr);
+    // A file already written that goes with the outputs: taken back unless
+    // they finish.
+    void add_written(std::string path);
 
-    // Stops the encoder and removes every scratch file and every still
-    // written so far: a capture that does not finish keeps nothing.
-    void abandon() noexcept;
+    // Ends the video, writes the contact sheet, puts OUTPUT in place. A
+    // signal noted in `interrupted` by then keeps nothing instead.
+    [[nodiscard]] std::expected<void, std::string> finish(const std::atomic<int>& interrupted);
+
+    // Every path the capture writes, once: OUTPUT, the stills, the contact
+    // sheet, then the files added.
+    [[nodiscard]] const std::vector<std::string>& paths() const noexcept { return paths_; }
 
 private:
     Outputs() = default;
 
-    CaptureOptions options_;
-    FramePlan plan_;
+    std::vector<std::string> paths_;
+    std::optional<std::string> contact_sheet_;
+    std::vector<Tile> tiles_;
+    std::optional<ScratchFile> output_; // the video file or the frame directory being written
+    std::optional<ScratchFile> music_;  // the track, for the encoder to read
+    ProvisionalFiles written_;
+    // Declared after the files it writes and reads: it is stopped first.
     std::optional<EncoderProcess> encoder_;
     std::vector<std::byte> encoder_frame_; // each video frame as the encoder reads it
-    std::string scratch_output_;           // the video file or frame directory being written
-    std::string scratch_music_;            // the track, for the encoder to read
-    std::map<std::int64_t, std::vector<std::string>> stills_;
-    std::map<std::int64_t, double> tile_times_;
-    std::vector<Tile> tiles_;
-    std::vector<std::string> stills_written_;
-    bool done_ = false;
 };
-
-// Writes the recorded spans as trace-event JSON to `path`, whole or not at all.
-[[nodiscard]] std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder);
-
-// Pixels as GL reads them (rows bottom to top) turned into an opaque image
-// with rows top to bottom.
-[[nodiscard]] RgbaImage image_from_gl(std::span<const std::byte> pixels, std::uint32_t width, std::uint32_t height);
 
 } // namespace orvel::capture

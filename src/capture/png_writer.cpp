@@ -1,12 +1,12 @@
 #include "capture/png_writer.hpp"
 
+#include "capture/scratch_file.hpp"
+
 #include <fmt/format.h>
 #include <spng.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace orvel::capture {
@@ -50,22 +50,7 @@ std::expected<void, std::string> write_png(const std::string& path, const RgbaIm
     const auto bytes = encode(image, length);
     if (!bytes) return std::unexpected(fmt::format("cannot write {}: {}", path, spng_strerror(bytes.error())));
 
-    const std::string partial = path + ".partial";
-    const auto failed = [&](int error) -> std::unexpected<std::string> {
-        std::remove(partial.c_str());
-        return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(error)));
-    };
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) return std::unexpected(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
-    if (std::fwrite(bytes->get(), 1, length, file) != length) {
-        const int error = errno;
-        std::fclose(file);
-        return failed(error);
-    }
-    // Buffered data reaches the disk, and a full disk shows, only at close.
-    if (std::fclose(file) != 0) return failed(errno);
-    if (std::rename(partial.c_str(), path.c_str()) != 0) return failed(errno);
-    return {};
+    return write_whole_file(path, [&](std::FILE* file) { std::fwrite(bytes->get(), 1, length, file); });
 }
 
 } // namespace orvel::capture

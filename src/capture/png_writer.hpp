@@ -7,9 +7,8 @@
 
 namespace orvel::capture {
 
-// Writes `path + ".partial"` and renames it to `path` only once it is
-// complete, so a failed write never leaves a truncated PNG under `path`. The
-// error names the path and the reason.
+// Writes the PNG whole or not at all (write_whole_file). The error names the
+// path and the reason.
 [[nodiscard]] std::expected<void, std::string> write_png(const std::string& path, const RgbaImage& image);
 
 } // namespace orvel::capture

@@ -1,5 +1,7 @@
 #include "capture/trace_json.hpp"
 
+#include "capture/scratch_file.hpp"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -97,6 +99,10 @@ std::string json_string(std::string_view text) {
         }
     }
     return quoted + "\"";
+}
+
+std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder) {
+    return write_whole_file(path, [&](std::FILE* file) { recorder.write_json(file); });
 }
 
 } // namespace orvel::capture

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ private:
     std::size_t dropped_open_ = 0; // spans whose begin was dropped, still open
     std::uint64_t dropped_ = 0;
 };
+
+// Writes the recorded spans to `path`, whole or not at all.
+[[nodiscard]] std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder);
 
 // `text` as a JSON string literal, quotes included.
 [[nodiscard]] std::string json_string(std::string_view text);

@@ -30,18 +30,15 @@ std::byte chroma(std::int32_t kr, std::int32_t kg, std::int32_t kb, std::int32_t
 
 } // namespace
 
-void rgba_to_yuv420(std::span<const std::byte> gl_pixels, std::uint32_t width, std::uint32_t height,
-                    std::span<std::byte> out) noexcept {
-    const std::size_t w = width;
-    const std::size_t h = height;
-    const std::size_t stride = w * 4;
+void rgba_to_yuv420(const GlFrame& frame, std::span<std::byte> out) noexcept {
+    const std::size_t w = frame.width();
+    const std::size_t h = frame.height();
     std::byte* const y_plane = out.data();
     std::byte* const u_plane = y_plane + w * h;
     std::byte* const v_plane = u_plane + (w / 2) * (h / 2);
-    for (std::size_t row = 0; row < h; row += 2) {
-        // Output rows `row` and `row + 1`, counted from the top.
-        const std::byte* upper = gl_pixels.data() + (h - 1 - row) * stride;
-        const std::byte* lower = upper - stride;
+    for (std::uint32_t row = 0; row < h; row += 2) {
+        const std::byte* upper = frame.row(row).data();
+        const std::byte* lower = frame.row(row + 1).data();
         std::byte* y_upper = y_plane + row * w;
         std::byte* y_lower = y_upper + w;
         std::byte* u = u_plane + (row / 2) * (w / 2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/gl_frame.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,13 +14,12 @@ namespace orvel::capture {
     return std::size_t{width} * height * 3 / 2;
 }
 
-// RGBA8 pixels as GL reads them (rows bottom to top) into `out`, a planar
-// 4:2:0 frame with rows top to bottom, in the encoder's default reading:
+// A read-back frame into `out`, a planar 4:2:0 frame with rows top to
+// bottom, in the encoder's default reading:
 // BT.601 coefficients, luma 16-235 and chroma 16-240. Each chroma sample is
 // the mean of its 2x2 pixels; alpha is ignored. Handing the encoder this
 // frame instead of RGBA spares it 5 of every 8 bytes it holds and reads, and
 // its own conversion. Sides are even; `out` holds yuv420_bytes of them.
-void rgba_to_yuv420(std::span<const std::byte> gl_pixels, std::uint32_t width, std::uint32_t height,
-                    std::span<std::byte> out) noexcept;
+void rgba_to_yuv420(const GlFrame& frame, std::span<std::byte> out) noexcept;
 
 } // namespace orvel::capture

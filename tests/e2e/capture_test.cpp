@@ -72,6 +72,13 @@ std::string probe(const std::string& video, const std::string& entries) {
     return ffprobe.out();
 }
 
+// Each path in full, as the capture prints it, one a line.
+std::string printed_paths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& p : paths) text += fs::weakly_canonical(p).string() + "\n";
+    return text;
+}
+
 std::vector<std::byte> read_file(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -279,6 +286,38 @@ TEST_F(Capture, EverySectionDrawsWithoutAnErrorOnADebugContext) {
     for (const auto& s : sections) {
         EXPECT_TRUE(fs::exists(path(std::string(s.seconds) + ".png"))) << s.section;
     }
+}
+
+// With --print-outputs the capture names on standard output, one a line,
+// each file it wrote, in full: what scripts/capture passes on. Without it,
+// standard output stays empty.
+TEST_F(Capture, PrintsEachOutputItWrote) {
+    const std::vector<std::string> run{
+        ORVEL_CAPTURE_BINARY, "--size", "64x36", "--fps", "10", "--from", "1", "--to", "1.2", "--quiet"};
+    const std::vector<std::string> files{"--still", "5=" + path("still.png"), "--contact-sheet", path("sheet.png"),
+                                         "--trace", path("trace.json")};
+    const struct {
+        const char* name;
+        std::vector<std::string> more;
+        std::string out;
+    } cases[] = {
+        {"silent", {path("quiet")}, ""},
+        {"printed",
+         {"--print-outputs", path("frames") + "/"},
+         printed_paths({path("frames"), path("still.png"), path("sheet.png"), path("trace.json")})},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        ChildProcess process(arguments, {});
+        ASSERT_EQ(process.wait_for_exit(300s), 0) << c.name << ": " << process.err();
+        EXPECT_EQ(process.out(), c.out) << c.name;
+        for (const char* name : {"still.png", "sheet.png", "trace.json"}) {
+            EXPECT_TRUE(fs::exists(path(name))) << c.name << ": " << name;
+        }
+    }
+    EXPECT_TRUE(fs::exists(path("frames/frame_000001.png")));
 }
 
 TEST_F(Capture, BadCommandLinesStopWithStatusTwoAndOneLine) {

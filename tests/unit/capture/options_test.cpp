@@ -85,6 +85,14 @@ TEST(CaptureOptions, AcceptedCommandLines) {
          {"--fps", "30", "--fps", "50", "o.mp4"},
          {.fps = 50, .output = "o.mp4"}},
         {"OUTPUT after -- may start with a dash", {"--quiet", "--", "-frames"}, {.output = "-frames", .quiet = true}},
+        {"paths written printed", {"--print-outputs", "o.mp4"}, {.output = "o.mp4", .print_outputs = true}},
+        {"the film by default, named by its size and rate",
+         {"--film-by-default", "--size", "1280x720", "--fps", "30"},
+         {.width = 1280, .height = 720, .fps = 30, .output = "orvel-720p30.mp4", .film_by_default = true}},
+        {"an OUTPUT given instead of the film", {"--film-by-default", "a"}, {.output = "a", .film_by_default = true}},
+        {"a still instead of the film",
+         {"--film-by-default", "--still", "5=s.png"},
+         {.stills = {Still{5.0, "s.png"}}, .film_by_default = true}},
         {"--help alone", {"--help"}, {.help = true}},
         {"--help skips every other check", {"--frobnicate", "--fps", "0", "a.mkv", "--help"}, {.help = true}},
     };
@@ -183,7 +191,8 @@ TEST(CaptureOptions, UsageNamesEveryOption) {
     const std::string text = orvel::capture::usage();
     for (const std::string_view option :
          {"OUTPUT", "--size WxH", "--fps N", "--from SECONDS", "--to SECONDS", "--seed N", "--still SECONDS=FILE.png",
-          "--contact-sheet FILE.png", "--trace FILE.json", "--quiet", "--gl-debug", "--help"}) {
+          "--contact-sheet FILE.png", "--trace FILE.json", "--quiet", "--gl-debug", "--print-outputs",
+          "--film-by-default", "--help"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
 }

@@ -1,4 +1,3 @@
-#include "capture/outputs.hpp"
 #include "capture/trace_json.hpp"
 #include "core/trace.hpp"
 

@@ -65,7 +65,7 @@ TEST(Yuv420, PlanesInTheEncodersReading) {
         // One byte past the frame shows a write beyond it.
         const std::size_t size = yuv420_bytes(c.width, c.height);
         std::vector<std::byte> out(size + 1, std::byte{0xEE});
-        rgba_to_yuv420(gl, c.width, c.height, std::span(out).first(size));
+        rgba_to_yuv420(orvel::capture::GlFrame(gl, c.width, c.height), std::span(out).first(size));
 
         const std::size_t luma = std::size_t{c.width} * c.height;
         const std::size_t chroma = luma / 4;

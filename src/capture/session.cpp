@@ -1,0 +1,210 @@
+#include "capture/session.hpp"
+
+#include "core/fatal.hpp"
+#include "core/interrupt.hpp"
+#include "main/assets.hpp"
+#include "main/frame_loop.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <utility>
+
+namespace orvel::capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Two buffers: the GPU draws frame n + 1 while frame n is copied. A third
+// held another frame (8 MB at 1080p) and gained no speed, the GPU having
+// long finished frame n by then.
+constexpr std::size_t readback_depth = 2;
+
+// Past its reserve the trace recorder drops events. A drawn frame records 19
+// today and a frame only simulated 4: room for several times that.
+constexpr std::size_t trace_events_per_drawn_frame = 64;
+constexpr std::size_t trace_events_per_simulated_frame = 16;
+constexpr std::size_t trace_events_spare = 1024;
+
+double steady_seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+// The one place the capture's GL context is made.
+std::expected<HiddenContext, std::string> make_context(bool gl_debug) { return HiddenContext::create(gl_debug); }
+
+} // namespace
+
+// The synthetic clock: frame k's music time, and as its delta the step from
+// the frame before, so a frame advances one frame (to the nanosecond).
+class SyntheticSources final : public main::FrameSources {
+public:
+    SyntheticSources(const FramePlan& plan, window::FramebufferSize size, std::function<void(std::int64_t)> shown)
+        : plan_(plan), size_(size), shown_(std::move(shown)) {}
+
+    void at(std::int64_t frame) noexcept { frame_ = frame; }
+
+    bool should_close() override { return interrupt::noted() != 0; }
+    void poll_events() override {}
+    // The first frame's delta is its own music time (0 on a grid from 0) and
+    // every later one the step to it, so the deltas add up to the music time
+    // at any frame rate and anything turned by them stands where the music
+    // says.
+    main::SourceTime read_time() override {
+        const std::chrono::nanoseconds music = music_ns();
+        return {music, music - std::exchange(previous_music_, music)};
+    }
+    void swap_buffers() override { shown_(frame_); }
+    window::FramebufferSize framebuffer_size() override { return size_; }
+
+private:
+    [[nodiscard]] std::chrono::nanoseconds music_ns() const noexcept {
+        return std::chrono::nanoseconds(std::max<std::int64_t>(0, plan_.music_ns(frame_)));
+    }
+
+    const FramePlan& plan_;
+    window::FramebufferSize size_;
+    std::function<void(std::int64_t)> shown_;
+    std::chrono::nanoseconds previous_music_{0};
+    std::int64_t frame_ = 0;
+};
+
+// The recorder is the span collector only while it lives.
+class CollectorGuard {
+public:
+    explicit CollectorGuard(trace::Collector* collector) : previous_(trace::set_collector(collector)) {}
+    ~CollectorGuard() { (void)trace::set_collector(previous_); }
+    CollectorGuard(const CollectorGuard&) = delete;
+    CollectorGuard& operator=(const CollectorGuard&) = delete;
+
+private:
+    trace::Collector* previous_;
+};
+
+std::expected<std::unique_ptr<CaptureSession>, CaptureFailure> CaptureSession::open(const CaptureOptions& options) {
+    FramePlan plan = plan_frames(options);
+    auto outputs = Outputs::prepare(options, plan);
+    if (!outputs) return std::unexpected(CaptureFailure{outputs.error().message, outputs.error().status});
+    auto context = make_context(options.gl_debug);
+    if (!context) return std::unexpected(CaptureFailure{context.error()});
+    auto framebuffer = opengl::Framebuffer::create(options.width, options.height);
+    if (!framebuffer) return std::unexpected(CaptureFailure{framebuffer.error()});
+    framebuffer->bind();
+    std::unique_ptr<CaptureSession> session(new CaptureSession(options, std::move(plan), std::move(*outputs),
+                                                               std::move(*context), std::move(*framebuffer)));
+    // With --gl-debug, the first error the driver reports ends the capture;
+    // the setup is checked here, each frame as it is drawn.
+    if (const auto gl_error = session->context_.first_gl_error()) {
+        return std::unexpected(CaptureFailure{std::string(*gl_error)});
+    }
+    return session;
+}
+
+CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Outputs outputs, HiddenContext context,
+                               opengl::Framebuffer framebuffer)
+    : options_(options), plan_(std::move(plan)), outputs_(std::move(outputs)), context_(std::move(context)),
+      framebuffer_(std::move(framebuffer)), random_(options.seed),
+      demo_(main::Demo::create(
+          main::embedded_assets(), options.width, options.height, [](std::string_view) {}, random_)),
+      readback_(options.width, options.height, readback_depth),
+      sources_(std::make_unique<SyntheticSources>(plan_, window::FramebufferSize{options.width, options.height},
+                                                  [this](std::int64_t frame) { shown(frame); })),
+      next_drawn_(plan_.drawn.begin()) {
+    if (options.trace) {
+        recorder_.emplace(plan_.drawn.size() * trace_events_per_drawn_frame +
+                          plan_.simulated_count() * trace_events_per_simulated_frame + trace_events_spare);
+        collecting_ = std::make_unique<CollectorGuard>(&*recorder_);
+    }
+    if (!options.quiet) progress_.emplace(plan_.drawn.size(), stderr_is_terminal(), stderr, steady_seconds);
+    // Read-back hands frames on by their place in the plan.
+    sink_ = [this](std::uint64_t place, std::span<const std::byte> pixels) {
+        if (failed_) return;
+        const GlFrame frame(pixels, options_.width, options_.height);
+        if (auto taken = outputs_.take(plan_.drawn[place], frame); !taken) failed_ = taken.error();
+        if (progress_) progress_->frame_done();
+    };
+}
+
+CaptureSession::~CaptureSession() = default;
+
+void CaptureSession::shown(std::int64_t frame) {
+    if (next_drawn_ == plan_.drawn.end() || next_drawn_->index != frame) fatal("a frame was shown that was not drawn");
+    const auto place = static_cast<std::uint64_t>(next_drawn_ - plan_.drawn.begin());
+    if (auto pushed = readback_.push(place, sink_); !pushed) failed_ = pushed.error();
+}
+
+void CaptureSession::note_gl_error() {
+    if (const auto gl_error = context_.first_gl_error(); gl_error && !failed_) failed_ = std::string(*gl_error);
+}
+
+CaptureFailure CaptureSession::failure(std::string message) const {
+    return CaptureFailure{std::move(message), exit_failure, progress_.has_value() && stderr_is_terminal()};
+}
+
+std::expected<std::vector<std::string>, CaptureFailure> CaptureSession::run() {
+    main::FrameClock clock;
+    for (std::int64_t frame = plan_.first; frame < plan_.end() && !failed_ && !sources_->should_close(); ++frame) {
+        sources_->at(frame);
+        if (next_drawn_ != plan_.drawn.end() && next_drawn_->index == frame) {
+            // Numbered as the output's frames; frames only simulated are not marked.
+            if (recorder_ && frame >= 0) recorder_->mark_frame(static_cast<std::uint64_t>(frame));
+            (void)main::run_pass(*sources_, demo_, clock);
+            ++next_drawn_;
+        } else {
+            (void)main::simulate_pass(*sources_, demo_, clock);
+        }
+        note_gl_error();
+    }
+    if (!failed_ && interrupt::noted() == 0) {
+        if (auto drained = readback_.drain(sink_); !drained) failed_ = drained.error();
+        note_gl_error();
+    }
+    collecting_.reset();
+    if (interrupt::noted() != 0) return std::unexpected(failure("interrupted; nothing was kept"));
+    if (failed_) return std::unexpected(failure(*failed_));
+    if (progress_) progress_->finish();
+
+    if (recorder_) {
+        if (auto written = write_trace(*options_.trace, *recorder_); !written) {
+            return std::unexpected(CaptureFailure{written.error()});
+        }
+        outputs_.add_written(*options_.trace);
+    }
+    // Finishing the video can take a while: an interruption meanwhile still
+    // leaves nothing behind.
+    if (auto finished = outputs_.finish(interrupt::noted_flag()); !finished) {
+        return std::unexpected(CaptureFailure{finished.error()});
+    }
+    return outputs_.paths();
+}
+
+int run_capture(const CaptureOptions& options) {
+    // The session is let go, and with it everything not kept, before the
+    // reason is told.
+    const auto written = [&]() -> std::expected<std::vector<std::string>, CaptureFailure> {
+        auto session = CaptureSession::open(options);
+        if (!session) return std::unexpected(std::move(session.error()));
+        return (*session)->run();
+    }();
+    if (!written) {
+        fmt::print(stderr, "{}orvel-capture: {}\n", written.error().after_progress_line ? "\n" : "",
+                   written.error().message);
+        return written.error().status;
+    }
+    if (options.print_outputs) {
+        for (const std::string& path : *written) {
+            std::error_code error;
+            const std::filesystem::path full = std::filesystem::weakly_canonical(path, error);
+            fmt::print("{}\n", error ? path : full.string());
+        }
+    }
+    return exit_success;
+}
+
+} // namespace orvel::capture
