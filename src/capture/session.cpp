@@ -36,9 +36,6 @@ double steady_seconds() { return std::chrono::duration<double>(Clock::now().time
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
-// The one place the capture's GL context is made.
-std::expected<HiddenContext, std::string> make_context(bool gl_debug) { return HiddenContext::create(gl_debug); }
-
 } // namespace
 
 // The synthetic clock: frame k's music time, and as its delta the step from
@@ -91,7 +88,7 @@ std::expected<std::unique_ptr<CaptureSession>, CaptureFailure> CaptureSession::o
     FramePlan plan = plan_frames(options);
     auto outputs = Outputs::prepare(options, plan);
     if (!outputs) return std::unexpected(CaptureFailure{outputs.error().message, outputs.error().status});
-    auto context = make_context(options.gl_debug);
+    auto context = HiddenContext::create(options.gl_debug);
     if (!context) return std::unexpected(CaptureFailure{context.error()});
     auto framebuffer = opengl::Framebuffer::create(options.width, options.height);
     if (!framebuffer) return std::unexpected(CaptureFailure{framebuffer.error()});
