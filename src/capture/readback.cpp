@@ -30,7 +30,7 @@ Readback::Readback(std::uint32_t width, std::uint32_t height, std::size_t depth)
     : width_(width), height_(height), bytes_(std::size_t{width} * height * 4) {
     slots_.reserve(depth);
     for (std::size_t i = 0; i < depth; ++i) {
-        Slot slot{opengl::BufferObject(opengl::BufferTarget::PixelPack), nullptr, 0};
+        Slot slot{opengl::BufferObject(opengl::BufferTarget::PixelPack), nullptr, nullptr};
         slot.buffer.allocate(bytes_, opengl::BufferUsage::StreamRead);
         slots_.push_back(std::move(slot));
     }
@@ -43,7 +43,7 @@ Readback::~Readback() {
     }
 }
 
-std::expected<void, std::string> Readback::push(std::uint64_t frame, const Sink& sink) {
+std::expected<void, std::string> Readback::push(const PlannedFrame& frame, const Sink& sink) {
     Slot& slot = slots_[next_];
     if (slot.fence != nullptr) {
         if (auto finished = finish(slot, sink); !finished) return finished;
@@ -56,7 +56,7 @@ std::expected<void, std::string> Readback::push(std::uint64_t frame, const Sink&
     api.ReadPixels(0, 0, static_cast<opengl::GLsizei>(width_), static_cast<opengl::GLsizei>(height_), gl_enum::RGBA,
                    gl_enum::UNSIGNED_BYTE, nullptr);
     slot.fence = api.FenceSync(gl_enum::SYNC_GPU_COMMANDS_COMPLETE, 0);
-    slot.frame = frame;
+    slot.frame = &frame;
     unbind_pack();
     next_ = (next_ + 1) % slots_.size();
     return {};
@@ -84,19 +84,20 @@ std::expected<void, std::string> Readback::finish(Slot& slot, const Sink& sink) 
     slot.fence = nullptr;
     if (waited != gl_enum::ALREADY_SIGNALED && waited != gl_enum::CONDITION_SATISFIED) {
         return std::unexpected(
-            fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame, waited));
+            fmt::format("frame {} never finished on the GPU (wait status 0x{:04X})", slot.frame->index, waited));
     }
 
     // Declared first, so the pack target is unbound after the unmapping, also
     // when the sink throws.
     const PackUnbinder unbinder;
     auto mapping = opengl::BufferMapping::map(slot.buffer, opengl::MapAccess::ReadOnly);
-    if (!mapping) return std::unexpected(fmt::format("frame {} could not be mapped for reading", slot.frame));
-    sink(slot.frame, mapping->bytes());
+    if (!mapping) return std::unexpected(fmt::format("frame {} could not be mapped for reading", slot.frame->index));
+    sink(*slot.frame, mapping->bytes());
     // The sink has already passed the bytes on; the capture fails rather
     // than keep a frame whose store was lost.
     if (auto unmapped = mapping->unmap(); !unmapped) {
-        return std::unexpected(fmt::format("frame {} cannot be trusted: {}", slot.frame, describe(unmapped.error())));
+        return std::unexpected(
+            fmt::format("frame {} cannot be trusted: {}", slot.frame->index, describe(unmapped.error())));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/frame_plan.hpp"
 #include "opengl/buffer.hpp"
 #include "opengl/gl.hpp"
 
@@ -20,17 +21,19 @@ namespace orvel::capture {
 // frame n + depth - 1.
 class Readback {
 public:
-    // Frame number and its RGBA8 pixels, rows bottom to top as GL stores them.
-    using Sink = std::function<void(std::uint64_t frame, std::span<const std::byte> pixels)>;
+    // A planned frame and its RGBA8 pixels, rows bottom to top as GL stores
+    // them.
+    using Sink = std::function<void(const PlannedFrame& frame, std::span<const std::byte> pixels)>;
 
     Readback(std::uint32_t width, std::uint32_t height, std::size_t depth);
     Readback(const Readback&) = delete;
     Readback& operator=(const Readback&) = delete;
     ~Readback();
 
-    // Starts reading the bound framebuffer as `frame`. When every buffer is
-    // in flight, the oldest is finished and handed to `sink` first.
-    [[nodiscard]] std::expected<void, std::string> push(std::uint64_t frame, const Sink& sink);
+    // Starts reading the bound framebuffer as `frame`, which must outlive the
+    // read-back. When every buffer is in flight, the oldest is finished and
+    // handed to `sink` first. An error names the frame by its index.
+    [[nodiscard]] std::expected<void, std::string> push(const PlannedFrame& frame, const Sink& sink);
 
     // Finishes every frame in flight, oldest first.
     [[nodiscard]] std::expected<void, std::string> drain(const Sink& sink);
@@ -39,7 +42,7 @@ private:
     struct Slot {
         opengl::BufferObject buffer;
         opengl::GLsync fence = nullptr;
-        std::uint64_t frame = 0;
+        const PlannedFrame* frame = nullptr;
     };
 
     [[nodiscard]] std::expected<void, std::string> finish(Slot& slot, const Sink& sink);

@@ -119,11 +119,10 @@ CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Ou
         collecting_ = std::make_unique<CollectorGuard>(&*recorder_);
     }
     if (!options.quiet) progress_.emplace(plan_.drawn.size(), stderr_is_terminal(), stderr, steady_seconds);
-    // Read-back hands frames on by their place in the plan.
-    sink_ = [this](std::uint64_t place, std::span<const std::byte> pixels) {
+    sink_ = [this](const PlannedFrame& planned, std::span<const std::byte> pixels) {
         if (failed_) return;
         const GlFrame frame(pixels, options_.width, options_.height);
-        if (auto taken = outputs_.take(plan_.drawn[place], frame); !taken) failed_ = taken.error();
+        if (auto taken = outputs_.take(planned, frame); !taken) failed_ = taken.error();
         if (progress_) progress_->frame_done();
     };
 }
@@ -132,8 +131,7 @@ CaptureSession::~CaptureSession() = default;
 
 void CaptureSession::shown(std::int64_t frame) {
     if (next_drawn_ == plan_.drawn.end() || next_drawn_->index != frame) fatal("a frame was shown that was not drawn");
-    const auto place = static_cast<std::uint64_t>(next_drawn_ - plan_.drawn.begin());
-    if (auto pushed = readback_.push(place, sink_); !pushed) failed_ = pushed.error();
+    if (auto pushed = readback_.push(*next_drawn_, sink_); !pushed) failed_ = pushed.error();
 }
 
 void CaptureSession::note_gl_error() {

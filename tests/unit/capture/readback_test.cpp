@@ -18,6 +18,7 @@
 
 namespace {
 
+using orvel::capture::PlannedFrame;
 using orvel::capture::Readback;
 using orvel::testing::FakeGl;
 using ::testing::ElementsAre;
@@ -43,14 +44,15 @@ struct ReadbackOnFakeGl : ::testing::Test {
 
     // Notes each frame handed out in the call sequence, and its bytes.
     Readback::Sink noting_sink() {
-        return [this](std::uint64_t frame, std::span<const std::byte> pixels) {
-            fake.calls.push_back(fmt::format("sink {}", frame));
+        return [this](const PlannedFrame& frame, std::span<const std::byte> pixels) {
+            fake.calls.push_back(fmt::format("sink {}", frame.index));
             EXPECT_EQ(pixels.data(), fake.mapped_stores[pack].data());
             EXPECT_EQ(pixels.size(), frame_bytes);
         };
     }
 
     FakeGl fake;
+    const PlannedFrame frames[3] = {{.index = 10}, {.index = 11}, {.index = 12}};
     Readback readback{width, height, 2}; // buffers 1 and 2
 };
 
@@ -59,10 +61,10 @@ struct ReadbackOnFakeGl : ::testing::Test {
 // the sink looks at it, then unbound.
 TEST_F(ReadbackOnFakeGl, HandsOutEachFrameWhileItsBufferIsMapped) {
     const Readback::Sink sink = noting_sink();
-    ASSERT_TRUE(readback.push(10, sink).has_value());
-    ASSERT_TRUE(readback.push(11, sink).has_value());
+    ASSERT_TRUE(readback.push(frames[0], sink).has_value());
+    ASSERT_TRUE(readback.push(frames[1], sink).has_value());
     fake.calls.clear();
-    ASSERT_TRUE(readback.push(12, sink).has_value()); // buffer 1 comes round: frame 10 goes out first
+    ASSERT_TRUE(readback.push(frames[2], sink).has_value()); // buffer 1 comes round: frame 10 goes out first
     const std::string wait = fmt::format("ClientWaitSync(ptr, {}, 1000000000)", GL_SYNC_FLUSH_COMMANDS_BIT);
     EXPECT_THAT(fake.calls, ElementsAre(wait, "DeleteSync(ptr)", bind(1), map_for_reading, "sink 10", unmap, bind(0),
                                         bind(1), fmt::format("PixelStorei({}, 1)", GL_PACK_ALIGNMENT),
@@ -93,12 +95,13 @@ TEST_F(ReadbackOnFakeGl, AFrameThatFailsLeavesNothingMapped) {
     for (const auto& c : cases) {
         fake.calls.clear();
         if (c.store_lost) fake.lost_stores.insert(pack);
-        const Readback::Sink sink = [&](std::uint64_t frame, std::span<const std::byte> pixels) {
+        const Readback::Sink sink = [&](const PlannedFrame& frame, std::span<const std::byte> pixels) {
             noting_sink()(frame, pixels);
             if (c.sink_throws) throw std::runtime_error("the sink gave up");
         };
         Readback one{width, height, 1}; // buffer 3
-        ASSERT_TRUE(one.push(7, sink).has_value()) << c.name;
+        const PlannedFrame seventh{.index = 7};
+        ASSERT_TRUE(one.push(seventh, sink).has_value()) << c.name;
         if (c.sink_throws) {
             EXPECT_THROW((void)one.drain(sink), std::runtime_error) << c.name;
         } else {
