@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -23,44 +24,6 @@ constexpr std::uint32_t max_fps = 240;
 constexpr std::array<std::string_view, 14> other_media_extensions = {
     ".mkv", ".avi", ".mov", ".webm", ".m4v", ".mpg", ".mpeg", ".wmv", ".flv", ".ogv", ".png", ".gif", ".jpg", ".jpeg",
 };
-
-enum class Option {
-    Size,
-    Fps,
-    From,
-    To,
-    Seed,
-    Still,
-    ContactSheet,
-    Trace,
-    Quiet,
-    GlDebug,
-    PrintOutputs,
-    FilmByDefault,
-    Help
-};
-
-struct OptionName {
-    std::string_view name;
-    Option option;
-    bool takes_value;
-};
-
-constexpr std::array<OptionName, 13> option_names = {{
-    {"--size", Option::Size, true},
-    {"--fps", Option::Fps, true},
-    {"--from", Option::From, true},
-    {"--to", Option::To, true},
-    {"--seed", Option::Seed, true},
-    {"--still", Option::Still, true},
-    {"--contact-sheet", Option::ContactSheet, true},
-    {"--trace", Option::Trace, true},
-    {"--quiet", Option::Quiet, false},
-    {"--gl-debug", Option::GlDebug, false},
-    {"--print-outputs", Option::PrintOutputs, false},
-    {"--film-by-default", Option::FilmByDefault, false},
-    {"--help", Option::Help, false},
-}};
 
 template <typename... Args>
 std::unexpected<std::string> failure(fmt::format_string<Args...> format, Args&&... args) {
@@ -112,7 +75,7 @@ std::expected<double, std::string> run_time(std::string_view option, std::string
     return *seconds;
 }
 
-std::expected<void, std::string> parse_size(std::string_view text, CaptureOptions& options) {
+std::expected<void, std::string> parse_size(std::string_view name, std::string_view text, CaptureOptions& options) {
     const std::size_t x = text.find('x');
     const auto side = [](std::string_view digits) -> std::optional<std::uint32_t> {
         const std::optional<std::uint32_t> value = whole_number(digits);
@@ -122,66 +85,112 @@ std::expected<void, std::string> parse_size(std::string_view text, CaptureOption
     const std::optional<std::uint32_t> width = x == std::string_view::npos ? std::nullopt : side(text.substr(0, x));
     const std::optional<std::uint32_t> height = x == std::string_view::npos ? std::nullopt : side(text.substr(x + 1));
     if (!width || !height) {
-        return failure("--size wants WxH with even numbers from {} to {}, got {}", min_side, max_side, text);
+        return failure("{} wants WxH with even numbers from {} to {}, got {}", name, min_side, max_side, text);
     }
     options.width = *width;
     options.height = *height;
     return {};
 }
 
-std::expected<void, std::string> parse_still(std::string_view text, CaptureOptions& options) {
+std::expected<void, std::string> parse_still(std::string_view name, std::string_view text, CaptureOptions& options) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) return failure("--still wants SECONDS=FILE.png, got {}", text);
+    if (equals == std::string_view::npos) return failure("{} wants SECONDS=FILE.png, got {}", name, text);
     const std::string_view seconds = text.substr(0, equals);
     const std::string_view path = text.substr(equals + 1);
     if (!decimal(seconds) || !is_png_name(path)) {
-        return failure("--still wants SECONDS=FILE.png, got {}", text);
+        return failure("{} wants SECONDS=FILE.png, got {}", name, text);
     }
-    const auto at = run_time("--still", seconds, false);
+    const auto at = run_time(name, seconds, false);
     if (!at) return std::unexpected(at.error());
     options.stills.push_back({*at, std::string(path)});
     return {};
 }
 
-std::expected<void, std::string> apply(Option option, std::string_view name, std::string_view value,
-                                       CaptureOptions& options) {
-    switch (option) {
-    case Option::Size: return parse_size(value, options);
-    case Option::Fps: {
-        const std::optional<std::uint32_t> fps = whole_number(value);
-        if (!fps || *fps < 1 || *fps > max_fps) {
-            return failure("--fps wants a whole number from 1 to {}, got {}", max_fps, value);
-        }
-        options.fps = *fps;
-        return {};
-    }
-    case Option::From:
-    case Option::To: {
-        const auto seconds = run_time(name, value, true);
-        if (!seconds) return std::unexpected(seconds.error());
-        (option == Option::From ? options.from : options.to) = *seconds;
-        return {};
-    }
-    case Option::Seed: {
-        const std::optional<std::uint32_t> seed = whole_number(value);
-        if (!seed) return failure("--seed wants a whole number from 0 to 4294967295, got {}", value);
-        options.seed = *seed;
-        return {};
-    }
-    case Option::Still: return parse_still(value, options);
-    case Option::ContactSheet:
-        if (!is_png_name(value)) return failure("--contact-sheet wants FILE.png, got {}", value);
-        options.contact_sheet = std::string(value);
-        return {};
-    case Option::Trace: options.trace = std::string(value); return {};
-    case Option::Quiet: options.quiet = true; return {};
-    case Option::GlDebug: options.gl_debug = true; return {};
-    case Option::PrintOutputs: options.print_outputs = true; return {};
-    case Option::FilmByDefault: options.film_by_default = true; return {};
-    case Option::Help: options.help = true; return {};
-    }
+std::expected<void, std::string> parse_fps(std::string_view name, std::string_view value, CaptureOptions& options) {
+    const std::optional<std::uint32_t> fps = whole_number(value);
+    if (!fps || *fps < 1 || *fps > max_fps)
+        return failure("{} wants a whole number from 1 to {}, got {}", name, max_fps, value);
+    options.fps = *fps;
     return {};
 }
+
+template <double CaptureOptions::*field>
+std::expected<void, std::string> parse_time(std::string_view name, std::string_view value, CaptureOptions& options) {
+    const auto seconds = run_time(name, value, true);
+    if (!seconds) return std::unexpected(seconds.error());
+    options.*field = *seconds;
+    return {};
+}
+
+std::expected<void, std::string> parse_seed(std::string_view name, std::string_view value, CaptureOptions& options) {
+    const std::optional<std::uint32_t> seed = whole_number(value);
+    if (!seed)
+        return failure("{} wants a whole number from 0 to {}, got {}", name, std::numeric_limits<std::uint32_t>::max(),
+                       value);
+    options.seed = *seed;
+    return {};
+}
+
+std::expected<void, std::string> parse_contact_sheet(std::string_view name, std::string_view value,
+                                                     CaptureOptions& options) {
+    if (!is_png_name(value)) return failure("{} wants FILE.png, got {}", name, value);
+    options.contact_sheet = std::string(value);
+    return {};
+}
+
+std::expected<void, std::string> parse_trace(std::string_view, std::string_view value, CaptureOptions& options) {
+    options.trace = std::string(value);
+    return {};
+}
+
+template <bool CaptureOptions::*flag>
+std::expected<void, std::string> set_flag(std::string_view, std::string_view, CaptureOptions& options) {
+    options.*flag = true;
+    return {};
+}
+
+template <auto CaptureOptions::*field>
+std::string shown(const CaptureOptions& options) {
+    return fmt::format("{}", options.*field);
+}
+
+std::string film_name(const CaptureOptions& options) {
+    return fmt::format("orvel-{}p{}.mp4", options.height, options.fps);
+}
+
+// One row per option. `help` is a format string: {default} is what `shown`
+// makes of CaptureOptions{}, and a '\n' continues it on the next line.
+struct OptionRow {
+    std::string_view name;
+    std::string_view value_name; // empty for an option that takes no value
+    std::string_view help;
+    std::expected<void, std::string> (*set)(std::string_view name, std::string_view value, CaptureOptions& options);
+    std::string (*shown)(const CaptureOptions& defaults); // {default} in `help`, or null
+};
+
+constexpr std::array<OptionRow, 13> option_rows = {{
+    {"--size", "WxH", "frame size, default {default} (even, {min_side} to {max_side})", parse_size,
+     [](const CaptureOptions& o) { return fmt::format("{}x{}", o.width, o.height); }},
+    {"--fps", "N", "frames per second, default {default} (1 to {max_fps})", parse_fps, shown<&CaptureOptions::fps>},
+    {"--from", "SECONDS", "where the capture starts, default {default} (e.g. 12.5)", parse_time<&CaptureOptions::from>,
+     shown<&CaptureOptions::from>},
+    {"--to", "SECONDS", "where it ends, default {default}", parse_time<&CaptureOptions::to>,
+     shown<&CaptureOptions::to>},
+    {"--seed", "N", "the random seed, default {default}", parse_seed, shown<&CaptureOptions::seed>},
+    {"--still", "SECONDS=FILE.png", "render just this frame; repeatable", parse_still, nullptr},
+    {"--contact-sheet", "FILE.png", "a grid of labelled frames from across the run", parse_contact_sheet, nullptr},
+    {"--trace", "FILE.json", "write the spans of every frame as trace events", parse_trace, nullptr},
+    {"--quiet", "", "no progress on standard error", set_flag<&CaptureOptions::quiet>, nullptr},
+    {"--gl-debug", "",
+     "a debug GL context: the first error the driver reports\nends the capture with the driver's message",
+     set_flag<&CaptureOptions::gl_debug>, nullptr},
+    {"--print-outputs", "", "when done, print the path of each file written, one a line",
+     set_flag<&CaptureOptions::print_outputs>, nullptr},
+    {"--film-by-default", "",
+     "with no OUTPUT, --still or --contact-sheet, render the\nfilm into orvel-<height>p<fps>.mp4 ({default})",
+     set_flag<&CaptureOptions::film_by_default>, film_name},
+    {"--help", "", "show this text", set_flag<&CaptureOptions::help>, nullptr},
+}};
 
 std::expected<void, std::string> set_output(std::string_view path, CaptureOptions& options) {
     if (options.output) return failure("more than one OUTPUT: {} and {}", *options.output, path);
@@ -225,20 +234,19 @@ std::expected<CaptureOptions, std::string> parse_options(std::span<const std::st
         }
         const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
         const std::string_view name = argument.substr(0, equals);
-        const auto known = std::ranges::find(option_names, name, &OptionName::name);
-        if (known == option_names.end()) return failure("unknown option {}", name);
+        const auto known = std::ranges::find(option_rows, name, &OptionRow::name);
+        if (known == option_rows.end()) return failure("unknown option {}", name);
+        const bool takes_value = !known->value_name.empty();
 
         std::string_view value;
         if (equals != std::string_view::npos) {
-            if (!known->takes_value) return failure("{} takes no value", name);
+            if (!takes_value) return failure("{} takes no value", name);
             value = argument.substr(equals + 1);
-        } else if (known->takes_value && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+        } else if (takes_value && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
             value = arguments[++i];
         }
-        if (known->takes_value && value.empty()) return failure("{} needs a value", name);
-        if (auto done = apply(known->option, name, value, options); !done) {
-            return std::unexpected(done.error());
-        }
+        if (takes_value && value.empty()) return failure("{} needs a value", name);
+        if (auto done = known->set(name, value, options); !done) return std::unexpected(done.error());
     }
 
     if (options.from >= options.to) {
@@ -246,33 +254,35 @@ std::expected<CaptureOptions, std::string> parse_options(std::span<const std::st
     }
     if (!options.output && options.stills.empty() && !options.contact_sheet) {
         if (!options.film_by_default) return failure("no OUTPUT given (or use --still / --contact-sheet)");
-        options.output = fmt::format("orvel-{}p{}.mp4", options.height, options.fps);
+        options.output = film_name(options);
     }
     return options;
 }
 
 std::string usage() {
-    return "orvel-capture renders the demo frame-exact into a video or a directory of PNG frames.\n"
-           "\n"
-           "usage: orvel-capture [options] OUTPUT\n"
-           "  OUTPUT                    a file ending in .mp4, or a directory for PNG frames\n"
-           "  --size WxH                frame size, default 1920x1080 (even, 16 to 8192)\n"
-           "  --fps N                   frames per second, default 60 (1 to 240)\n"
-           "  --from SECONDS            where the capture starts, default 0 (e.g. 12.5)\n"
-           "  --to SECONDS              where it ends, default 105\n"
-           "  --seed N                  the random seed, default 1\n"
-           "  --still SECONDS=FILE.png  render just this frame; repeatable\n"
-           "  --contact-sheet FILE.png  a grid of labelled frames from across the run\n"
-           "  --trace FILE.json         write the spans of every frame as trace events\n"
-           "  --quiet                   no progress on standard error\n"
-           "  --gl-debug                a debug GL context: the first error the driver reports\n"
-           "                            ends the capture with the driver's message\n"
-           "  --print-outputs           when done, print the path of each file written, one a line\n"
-           "  --film-by-default         with no OUTPUT, --still or --contact-sheet, render the\n"
-           "                            film into orvel-<height>p<fps>.mp4 (orvel-1080p60.mp4)\n"
-           "  --help                    show this text\n"
-           "An option's value may also follow an equals sign: --size=1280x720.\n"
-           "OUTPUT may be left out when --still or --contact-sheet is given.\n";
+    // The option column is as wide as the widest option with its value.
+    constexpr std::size_t column = 26;
+    const CaptureOptions defaults;
+    std::string text = "orvel-capture renders the demo frame-exact into a video or a directory of PNG frames.\n"
+                       "\n"
+                       "usage: orvel-capture [options] OUTPUT\n";
+    text += fmt::format("  {:<{}}{}\n", "OUTPUT", column, "a file ending in .mp4, or a directory for PNG frames");
+    for (const OptionRow& row : option_rows) {
+        const std::string help =
+            fmt::format(fmt::runtime(row.help), fmt::arg("default", row.shown ? row.shown(defaults) : std::string()),
+                        fmt::arg("min_side", min_side), fmt::arg("max_side", max_side), fmt::arg("max_fps", max_fps));
+        const std::string option =
+            row.value_name.empty() ? std::string(row.name) : fmt::format("{} {}", row.name, row.value_name);
+        std::string_view lines = help;
+        for (std::string_view lead = option; !lines.empty(); lead = "") {
+            const std::size_t end = lines.find('\n');
+            text += fmt::format("  {:<{}}{}\n", lead, column, lines.substr(0, end));
+            lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+        }
+    }
+    text += "An option's value may also follow an equals sign: --size=1280x720.\n"
+            "OUTPUT may be left out when --still or --contact-sheet is given.\n";
+    return text;
 }
 
 } // namespace orvel::capture

@@ -1,5 +1,6 @@
 #include "capture/options.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -194,6 +195,21 @@ TEST(CaptureOptions, UsageNamesEveryOption) {
           "--contact-sheet FILE.png", "--trace FILE.json", "--quiet", "--gl-debug", "--print-outputs",
           "--film-by-default", "--help"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
+}
+
+// The usage takes its defaults from CaptureOptions{}, not from a copy of them.
+TEST(CaptureOptions, UsageShowsTheDefaultsInForce) {
+    const CaptureOptions defaults;
+    const std::string text = orvel::capture::usage();
+    for (const std::string& shown :
+         {fmt::format("WxH                frame size, default {}x{} (", defaults.width, defaults.height),
+          fmt::format("N                   frames per second, default {} (", defaults.fps),
+          fmt::format("SECONDS            where the capture starts, default {} (", defaults.from),
+          fmt::format("SECONDS              where it ends, default {}\n", defaults.to),
+          fmt::format("N                  the random seed, default {}\n", defaults.seed),
+          fmt::format("(orvel-{}p{}.mp4)\n", defaults.height, defaults.fps)}) {
+        EXPECT_NE(text.find(shown), std::string::npos) << shown;
     }
 }
 
