@@ -12,6 +12,12 @@
 
 namespace orvel::capture {
 
+// orvel-capture's exit statuses: 2 for a command line or a destination it
+// refuses before drawing anything.
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
+
 struct Still {
     double seconds = 0.0;
     std::string path;

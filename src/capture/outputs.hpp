@@ -2,7 +2,6 @@
 
 #include "capture/contact_sheet.hpp"
 #include "capture/encoder_process.hpp"
-#include "capture/exit_status.hpp"
 #include "capture/frame_plan.hpp"
 #include "capture/gl_frame.hpp"
 #include "capture/options.hpp"

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/fatal.hpp"
+
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,10 +24,17 @@ struct RgbaImage {
 };
 
 // Stops the program unless `image.pixels` holds exactly width × height pixels.
-void require_consistent(const RgbaImage& image);
+inline void require_consistent(const RgbaImage& image) {
+    if (image.pixels.size() != std::size_t{image.width} * image.height * rgba_channels) {
+        fatal(fmt::format("an RGBA image of {}x{} pixels holds {} bytes", image.width, image.height,
+                          image.pixels.size()));
+    }
+}
 
 // Every byte zero: transparent black.
-[[nodiscard]] RgbaImage blank_image(std::uint32_t width, std::uint32_t height);
+[[nodiscard]] inline RgbaImage blank_image(std::uint32_t width, std::uint32_t height) {
+    return {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * rgba_channels)};
+}
 
 // Where pixel (x, y)'s first component is in `image.pixels`.
 [[nodiscard]] inline std::size_t pixel_offset(const RgbaImage& image, std::uint64_t x, std::uint64_t y) noexcept {

@@ -1,5 +1,6 @@
 #include "capture/session.hpp"
 
+#include "capture/command.hpp"
 #include "core/fatal.hpp"
 #include "core/interrupt.hpp"
 #include "main/assets.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -179,6 +181,12 @@ std::expected<std::vector<std::string>, CaptureFailure> CaptureSession::run() {
     return outputs_.paths();
 }
 
+namespace {
+
+// Runs a whole capture; reports on standard error (and with
+// options.print_outputs, each path written on standard output) and returns
+// the exit status. After an interruption the process wrapper lets the signal
+// end the process.
 int run_capture(const CaptureOptions& options) {
     // The session is let go, and with it everything not kept, before the
     // reason is told.
@@ -200,6 +208,24 @@ int run_capture(const CaptureOptions& options) {
         }
     }
     return exit_success;
+}
+
+} // namespace
+
+int run_command(std::span<const std::string_view> arguments) {
+    // A vanished encoder must show up as a failed write, not end the capture.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const auto options = parse_options(arguments);
+    if (!options) {
+        fmt::print(stderr, "{}\n(orvel-capture --help lists the options)\n", options.error());
+        return exit_usage;
+    }
+    if (options->help) {
+        fmt::print("{}", usage());
+        return exit_success;
+    }
+    return run_capture(*options);
 }
 
 } // namespace orvel::capture

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "capture/exit_status.hpp"
 #include "capture/frame_plan.hpp"
 #include "capture/hidden_context.hpp"
 #include "capture/options.hpp"
@@ -81,11 +80,5 @@ private:
     std::vector<PlannedFrame>::const_iterator next_drawn_;
     std::optional<std::string> failed_;
 };
-
-// Runs a whole capture; reports on standard error (and with
-// options.print_outputs, each path written on standard output) and returns
-// the exit status. After an interruption the process wrapper lets the signal
-// end the process.
-[[nodiscard]] int run_capture(const CaptureOptions& options);
 
 } // namespace orvel::capture

@@ -1,4 +1,4 @@
-#include "capture/child_environment.hpp"
+#include "capture/encoder_process.hpp"
 
 #include <gtest/gtest.h>
 
