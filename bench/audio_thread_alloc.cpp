@@ -21,6 +21,7 @@
 #include "audio/audio.hpp"
 #include "audio/pcm_device.hpp"
 #include "audio/pcm_device_alsa.hpp"
+#include "core/json_writer.hpp"
 #include "main/assets.hpp"
 
 #include <fmt/core.h>
@@ -303,14 +304,16 @@ int main(int argc, char** argv) {
                 fmt::print(stderr, "audio_thread_alloc: cannot write {}\n", json_path);
                 return 1;
             }
-            fmt::print(json,
-                       R"({{"device":"{}","seconds_played":{},"underruns":{},)"
-                       R"("setting_up":{{"operator_new":{},"malloc":{}}},)"
-                       R"("once_started":{{"operator_new":{},"malloc":{},"malloc_in_sound_library":{},)"
-                       R"("malloc_elsewhere":{}}}}})"
-                       "\n",
-                       used, seconds, output->underruns(), news_start, heap_start, counts.news.load() - news_start,
-                       heap, sound_library, heap - sound_library);
+            orvel::json::Writer figures;
+            figures.begin_object().key("device").value(used).key("seconds_played").value(seconds);
+            figures.key("underruns").value(output->underruns());
+            figures.key("setting_up").begin_object().key("operator_new").value(news_start);
+            figures.key("malloc").value(heap_start).end_object();
+            figures.key("once_started").begin_object().key("operator_new").value(counts.news.load() - news_start);
+            figures.key("malloc").value(heap).key("malloc_in_sound_library").value(sound_library);
+            figures.key("malloc_elsewhere").value(heap - sound_library).end_object();
+            figures.end_object();
+            fmt::print(json, "{}\n", figures.text());
             if (std::fclose(json) != 0) {
                 fmt::print(stderr, "audio_thread_alloc: cannot write {}\n", json_path);
                 return 1;

@@ -21,6 +21,7 @@
 // with its "fps" of music and the same three figures for all of it.
 
 #include "core/heap_policy.hpp"
+#include "core/json_writer.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
 #include "main/frame_loop.hpp"
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,31 +135,48 @@ RunDrawn measure_run(orvel::main::Demo& demo, orvel::main::FrameClock& clock, in
 // The figures as --json writes them, built up one section at a time.
 class JsonFigures {
 public:
-    JsonFigures(std::uint32_t width, std::uint32_t height, bool keep_freed)
-        : text_(fmt::format(R"({{"width":{},"height":{},"keep_freed":{},"sections":[)", width, height, keep_freed)) {}
+    JsonFigures(std::uint32_t width, std::uint32_t height, bool keep_freed) {
+        json_.begin_object().key("width").value(width).key("height").value(height).key("keep_freed").value(keep_freed);
+        json_.key("sections").begin_array();
+    }
 
-    void section(const orvel::main::Section& section, const Drawn& drawn, std::string_view extra) {
-        text_ += fmt::format(
-            R"({}{{"name":"{}","title":"{}","frames":{},"seconds":{:.6f},"frames_per_second":{:.4f}{}}})",
-            first_ ? "" : ",", section.name, section.title, drawn.frames, drawn.seconds, drawn.per_second(), extra);
-        first_ = false;
+    // `more` adds members of the section's own.
+    void section(const orvel::main::Section& section, const Drawn& drawn,
+                 const std::function<void(orvel::json::Writer&)>& more) {
+        json_.begin_object().key("name").value(section.name).key("title").value(section.title);
+        figures(drawn);
+        more(json_);
+        json_.end_object();
     }
-    void run(int fps, const Drawn& drawn) {
-        run_ = fmt::format(R"(,"run":{{"fps":{},"frames":{},"seconds":{:.6f},"frames_per_second":{:.4f}}})", fps,
-                           drawn.frames, drawn.seconds, drawn.per_second());
-    }
+    void run(int fps, const Drawn& drawn) { run_ = {fps, drawn}; }
     // False when the file cannot be written.
-    [[nodiscard]] bool write(const char* path) const {
+    [[nodiscard]] bool write(const char* path) {
+        json_.end_array();
+        if (run_) {
+            json_.key("run").begin_object().key("fps").value(run_->fps);
+            figures(run_->drawn);
+            json_.end_object();
+        }
+        json_.end_object();
         std::FILE* out = std::fopen(path, "w");
         if (out == nullptr) return false;
-        fmt::print(out, "{}]{}}}\n", text_, run_);
+        fmt::print(out, "{}\n", json_.text());
         return std::fclose(out) == 0;
     }
 
 private:
-    std::string text_;
-    std::string run_;
-    bool first_ = true;
+    struct Run {
+        int fps;
+        Drawn drawn;
+    };
+
+    void figures(const Drawn& drawn) {
+        json_.key("frames").value(drawn.frames).key("seconds").fixed(drawn.seconds, 6);
+        json_.key("frames_per_second").fixed(drawn.per_second(), 4);
+    }
+
+    orvel::json::Writer json_;
+    std::optional<Run> run_;
 };
 
 } // namespace
@@ -228,9 +247,12 @@ int main(int argc, char** argv) {
                 const Drawn& in = drawn.sections[static_cast<std::size_t>(section.id)];
                 fmt::print("  {} ({} to {} s): {} frames, {:.2f} frames/s\n", section.title, section.from_seconds(),
                            section.to_seconds(), in.frames, in.per_second());
-                json.section(
-                    section, in,
-                    fmt::format(R"(,"from_seconds":{},"to_seconds":{})", section.from_seconds(), section.to_seconds()));
+                json.section(section, in, [&](orvel::json::Writer& more) {
+                    more.key("from_seconds")
+                        .value(section.from_seconds())
+                        .key("to_seconds")
+                        .value(section.to_seconds());
+                });
             }
         } else {
             using orvel::main::SectionId;
@@ -245,9 +267,9 @@ int main(int argc, char** argv) {
             fmt::print("ring section ({} nodes), {}x{}: {:.1f} frames/s\n", ring_nodes, width, height, rings);
             auto timed = [&](double rate) { return Drawn{frames, static_cast<double>(frames) / rate}; };
             json.section(orvel::main::section(SectionId::two_flamingos), timed(start_up),
-                         fmt::format(R"(,"nodes":{})", start_up_nodes));
+                         [&](orvel::json::Writer& more) { more.key("nodes").value(start_up_nodes); });
             json.section(orvel::main::section(SectionId::rings), timed(rings),
-                         fmt::format(R"(,"nodes":{})", ring_nodes));
+                         [&](orvel::json::Writer& more) { more.key("nodes").value(ring_nodes); });
         }
         if (json_path != nullptr && !json.write(json_path)) {
             fmt::print(stderr, "render_gl_fps: cannot write {}\n", json_path);

@@ -1,6 +1,7 @@
 #include "capture/trace_json.hpp"
 
 #include "capture/scratch_file.hpp"
+#include "core/json_writer.hpp"
 
 #include <fmt/format.h>
 
@@ -51,54 +52,30 @@ std::uint64_t TraceRecorder::steady_microseconds() {
 }
 
 void TraceRecorder::write_json(std::FILE* out) const {
-    fmt::memory_buffer text;
+    json::Writer json;
     const auto flush = [&] {
-        std::fwrite(text.data(), 1, text.size(), out);
-        text.clear();
+        std::fwrite(json.text().data(), 1, json.text().size(), out);
+        json.clear();
     };
-    fmt::format_to(std::back_inserter(text), R"({{"traceEvents":[)");
-    bool first = true;
+    json.begin_object().key("traceEvents").begin_array();
     for (const Event& event : events_) {
-        if (!first) text.push_back(',');
-        first = false;
+        json.begin_object();
         if (event.phase == Phase::Frame) {
-            fmt::format_to(std::back_inserter(text),
-                           R"({{"name":"frame {}","ph":"i","s":"g","ts":{},"pid":1,"tid":1}})", event.frame,
-                           event.microseconds);
+            json.key("name").value(fmt::format("frame {}", event.frame)).key("ph").value("i").key("s").value("g");
         } else {
-            fmt::format_to(std::back_inserter(text), R"({{"name":{},"cat":{},"ph":"{}","ts":{},"pid":1,"tid":1}})",
-                           json_string(event.name), json_string(event.target), static_cast<char>(event.phase),
-                           event.microseconds);
+            const char phase = static_cast<char>(event.phase);
+            json.key("name").value(event.name).key("cat").value(event.target);
+            json.key("ph").value(std::string_view(&phase, 1));
         }
+        json.key("ts").value(event.microseconds).key("pid").value(1).key("tid").value(1).end_object();
         // A long capture holds millions of events; write them out in pieces.
-        if (text.size() >= 64 * 1024) flush();
+        if (json.text().size() >= 64 * 1024) flush();
     }
-    fmt::format_to(std::back_inserter(text), "],\"displayTimeUnit\":\"ms\"");
-    if (dropped_ > 0) fmt::format_to(std::back_inserter(text), ",\"otherData\":{{\"droppedEvents\":{}}}", dropped_);
-    fmt::format_to(std::back_inserter(text), "}}\n");
+    json.end_array().key("displayTimeUnit").value("ms");
+    if (dropped_ > 0) json.key("otherData").begin_object().key("droppedEvents").value(dropped_).end_object();
+    json.end_object();
     flush();
-}
-
-std::string json_string(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
-        case '\b': quoted += "\\b"; break;
-        case '\f': quoted += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                quoted += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-            } else {
-                quoted += c;
-            }
-        }
-    }
-    return quoted + "\"";
+    std::fputc('\n', out);
 }
 
 std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder) {

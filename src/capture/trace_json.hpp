@@ -69,7 +69,4 @@ private:
 // Writes the recorded spans to `path`, whole or not at all.
 [[nodiscard]] std::expected<void, std::string> write_trace(const std::string& path, const TraceRecorder& recorder);
 
-// `text` as a JSON string literal, quotes included.
-[[nodiscard]] std::string json_string(std::string_view text);
-
 } // namespace orvel::capture

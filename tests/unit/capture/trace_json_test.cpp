@@ -18,7 +18,6 @@
 
 namespace {
 
-using orvel::capture::json_string;
 using orvel::capture::TraceRecorder;
 namespace trace = orvel::trace;
 
@@ -149,22 +148,6 @@ TEST(CaptureTraceJson, SpansBecomeBeginAndEndEventsInOrder) {
               R"({"name":"render","cat":"orvel::renderer","ph":"E","ts":140,"pid":1,"tid":1})"
               "],\"displayTimeUnit\":\"ms\"}\n");
     EXPECT_EQ(written(TraceRecorder(0, ticking_clock())), "{\"traceEvents\":[],\"displayTimeUnit\":\"ms\"}\n");
-}
-
-TEST(CaptureTraceJson, StringsAreEscaped) {
-    const struct {
-        std::string_view text;
-        std::string_view json;
-    } cases[] = {
-        {"plain::name", R"("plain::name")"},
-        {"say \"hi\"", R"("say \"hi\"")"},
-        {"back\\slash", R"("back\\slash")"},
-        {"line\nfeed\ttab\rreturn", R"("line\nfeed\ttab\rreturn")"},
-        {std::string_view("\x01\x1f\b\f", 4), R"("\u0001\u001f\b\f")"},
-        {std::string_view("nul\0", 4), R"("nul\u0000")"},
-        {"\x7f caf\xc3\xa9 /", "\"\x7f caf\xc3\xa9 /\""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.json;
 }
 
 TEST(CaptureTraceJson, DocumentStaysWellFormedWithAwkwardNames) {
