@@ -48,8 +48,8 @@ std::optional<std::string> value_of(const Arguments& arguments, Part part, std::
 // The command line for a video of `options`, as the capture plans it.
 Arguments encoder_arguments(CaptureOptions options, const std::string& music, const std::string& out) {
     options.output = out;
-    return orvel::capture::encoder_arguments(orvel::capture::plan_frames(options), options.width, options.height,
-                                             music, out);
+    return orvel::capture::encoder_arguments(orvel::capture::plan_frames(options), options.width, options.height, music,
+                                             out);
 }
 
 TEST(EncoderArguments, EachOptionReachesItsInputOrTheOutput) {
