@@ -1,5 +1,7 @@
 #include "support/fake_glfw.hpp"
 
+#include "support/fake_gl.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -45,6 +47,9 @@ window::GlfwApi make_api() {
             [](GLFWwindow* window) { log(fmt::format("make_context_current({})", window_name(window))); },
         .get_proc_address = [](const char* name) -> void* {
             if (FakeGlfw::active().unresolvable.contains(name)) return nullptr;
+            if (FakeGl::installed() != nullptr) {
+                if (void* entry = FakeGl::entry_point(name)) return entry;
+            }
             return reinterpret_cast<void*>(&unreachable_entry_point);
         },
         .destroy_window = [](GLFWwindow* window) { log(fmt::format("destroy_window({})", window_name(window))); },
