@@ -18,6 +18,7 @@
 #include "bench_clock.hpp"
 #include "main/beat_clock.hpp"
 #include "main/demo.hpp"
+#include "main/frame_grid.hpp"
 #include "main/frame_loop.hpp"
 #include "main/sections.hpp"
 #include "opengl/gl.hpp"
@@ -176,8 +177,9 @@ BENCHMARK(BM_RenderOnlyStatic)->UseManualTime()->ComputeStatistics("min", fastes
 
 using orvel::main::sections;
 
-constexpr int show_rate = 60;
-constexpr int show_frames = static_cast<int>(orvel::main::run_seconds) * show_rate;
+// The show stepped as the capture steps it: 60 frames per second of music from 0 s.
+const orvel::main::FrameGrid show_grid{0, 60};
+const auto show_frames = static_cast<int>(orvel::main::frames_in_run(show_grid.fps));
 // The first frame of a section makes what the structure change at its start
 // calls for (the row's modifiers, the rings, their removal) and rebuilds the
 // draw list; the second may still grow the second instance buffer of a new
@@ -185,9 +187,7 @@ constexpr int show_frames = static_cast<int>(orvel::main::run_seconds) * show_ra
 // The rest are the section's warm frames.
 constexpr int entry_frames = 2;
 
-constexpr std::chrono::nanoseconds frame_period{1'000'000'000 / show_rate};
-
-float show_time(int frame) { return static_cast<float>(frame) / static_cast<float>(show_rate); }
+float show_time(int frame) { return static_cast<float>(static_cast<double>(show_grid.music_ns(frame)) * 1e-9); }
 
 std::size_t section_of(int frame) {
     return static_cast<std::size_t>(orvel::main::section_at(orvel::main::beat_at(show_time(frame))).id);
@@ -209,21 +209,6 @@ FrameRange frames_of(std::size_t section) {
     return range;
 }
 
-// Music time and a monotonic clock stepping one frame at a time: frame n is
-// drawn for music time n / 60 s, one frame period after the one before.
-class SteppedSources final : public orvel::main::FrameSources {
-public:
-    void at(int frame) noexcept { music_ = std::chrono::nanoseconds(std::int64_t{1'000'000'000} * frame / show_rate); }
-    bool should_close() override { return false; }
-    void poll_events() override {}
-    orvel::main::SourceTime read_time() override { return {music_, frame_period}; }
-    void swap_buffers() override {}
-    orvel::window::FramebufferSize framebuffer_size() override { return {1920, 1080}; }
-
-private:
-    std::chrono::nanoseconds music_{0};
-};
-
 // One section of the show, one frame per iteration: the demo is built and
 // run from the first frame of the show up to the section's warm frames, which
 // are then timed (thread CPU time of the whole pass) and counted. Counters:
@@ -237,7 +222,7 @@ void BM_DemoFrame(benchmark::State& state, std::size_t section) {
     orvel::main::Demo demo = driver.create();
     const FakeGl::Counts& counts = driver.fake.counts;
     orvel::main::FrameClock clock;
-    SteppedSources sources;
+    orvel::main::GridSources sources(show_grid, {1920, 1080});
     int frame = 0;
     auto pass = [&] {
         sources.at(frame);

@@ -23,6 +23,7 @@
 #include "core/heap_policy.hpp"
 #include "main/assets.hpp"
 #include "main/demo.hpp"
+#include "main/frame_grid.hpp"
 #include "main/frame_loop.hpp"
 #include "main/sections.hpp"
 #include "window/glfw.hpp"
@@ -48,40 +49,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Music time stepping one frame at a time; the swap waits for the GPU, so
-// each pass is timed whole.
-class SteppedSources final : public orvel::main::FrameSources {
-public:
-    SteppedSources(std::uint32_t width, std::uint32_t height, void (*finish)())
-        : size_{width, height}, finish_(finish) {}
-
-    // Music time `t`, one sixtieth of a second after the frame before.
-    void at(float t) noexcept {
-        time_ = {std::chrono::nanoseconds(std::llround(static_cast<double>(t) * 1e9)),
-                 std::chrono::nanoseconds(1'000'000'000 / 60)};
-    }
-    // As the capture steps: the delta is the step of the music time.
-    void at_music(std::chrono::nanoseconds music) noexcept { time_ = {music, music - time_.music}; }
-    bool should_close() override { return false; }
-    void poll_events() override {}
-    orvel::main::SourceTime read_time() override { return time_; }
-    void swap_buffers() override { finish_(); }
-    orvel::window::FramebufferSize framebuffer_size() override { return size_; }
-
-private:
-    orvel::window::FramebufferSize size_;
-    void (*finish_)();
-    orvel::main::SourceTime time_;
-};
-
 // Draws `frames` frames from music time `t0` at 60 frames per second of
 // music through the frame loop's own pass, and returns frames per second drawn.
 double measure(orvel::main::Demo& demo, orvel::main::FrameClock& clock, float t0, int frames, std::uint32_t width,
                std::uint32_t height, void (*finish)()) {
-    const float dt = 1.0F / 60.0F;
-    SteppedSources sources(width, height, finish);
+    // The swap waits for the GPU, so each pass is timed whole.
+    orvel::main::GridSources sources(orvel::main::FrameGrid::starting_at(t0, 60), {width, height}, nullptr, finish);
     auto frame = [&](int n) {
-        sources.at(t0 + static_cast<float>(n) * dt);
+        sources.at(n);
         (void)orvel::main::run_pass(sources, demo, clock);
     };
     for (int n = 0; n < 3; ++n) frame(n); // warm: first draws compile and upload
@@ -110,14 +85,15 @@ struct RunDrawn {
 // warm-up left out; each pass is timed to the section its music time lies in.
 RunDrawn measure_run(orvel::main::Demo& demo, orvel::main::FrameClock& clock, int fps, std::uint32_t width,
                      std::uint32_t height, void (*finish)()) {
-    const std::int64_t frames = std::llround(static_cast<double>(orvel::main::run_seconds) * fps);
-    SteppedSources sources(width, height, finish);
+    const orvel::main::FrameGrid grid{0, static_cast<std::uint32_t>(fps)};
+    const std::int64_t frames = orvel::main::frames_in_run(grid.fps);
+    orvel::main::GridSources sources(grid, {width, height}, nullptr, finish);
     RunDrawn drawn;
     const auto start = Clock::now();
     auto pass_start = start;
     for (std::int64_t k = 0; k < frames; ++k) {
-        const double music = static_cast<double>(k) / fps;
-        sources.at_music(std::chrono::nanoseconds(std::llround(static_cast<double>(k) * 1e9 / fps)));
+        const double music = static_cast<double>(grid.music_ns(k)) * 1e-9;
+        sources.at(k);
         (void)orvel::main::run_pass(sources, demo, clock);
         const auto pass_end = Clock::now();
         Drawn& in = drawn.sections[static_cast<std::size_t>(

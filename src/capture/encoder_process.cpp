@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +25,30 @@ namespace {
 
 constexpr std::size_t tail_lines = 8;
 
-// Waits for the process to end; its raw wait status.
-int reap(pid_t pid) noexcept {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// Ends the encoder and everything it started: `now` kills it first,
+// otherwise it is waited for. Once the leader has ended (and, not yet
+// reaped, still holds its pid and so its group's id), whatever it left
+// running in its process group is killed, and all of them are reaped. An
+// encoder may be a script whose own children would otherwise outlive it; as
+// their subreaper (see `start`) this process inherits them when their parent
+// dies, so waiting on the group waits for every one. The leader's raw wait
+// status.
+int end_group(pid_t leader, bool now) noexcept {
+    if (now) ::kill(-leader, SIGKILL);
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    return status;
+    ::kill(-leader, SIGKILL);
+    int leader_status = 0;
+    while (true) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(-leader, &status, 0);
+        if (reaped < 0) {
+            if (errno == EINTR) continue;
+            return leader_status;
+        }
+        if (reaped == leader) leader_status = status;
+    }
 }
 
 std::string describe_status(int status) {
@@ -98,6 +117,10 @@ std::expected<EncoderProcess, std::string> EncoderProcess::start(const std::stri
     for (const std::string& entry : child_env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
+    // Orphans of the encoder's own children come to this process, so ending
+    // the encoder can wait for them too. Best effort: without it only the
+    // encoder itself is waited for.
+    (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -144,7 +167,7 @@ std::expected<void, std::string> EncoderProcess::write(std::span<const std::byte
 std::expected<void, std::string> EncoderProcess::finish() {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
     if (pid_ < 0) return {};
-    const int status = reap(std::exchange(pid_, -1));
+    const int status = end_group(std::exchange(pid_, -1), false);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     return std::unexpected(fmt::format("ffmpeg {}{}", describe_status(status), last_lines()));
 }
@@ -152,14 +175,13 @@ std::expected<void, std::string> EncoderProcess::finish() {
 void EncoderProcess::kill() noexcept {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
     if (pid_ < 0) return;
-    ::kill(pid_, SIGKILL);
-    (void)reap(std::exchange(pid_, -1));
+    (void)end_group(std::exchange(pid_, -1), true);
 }
 
 std::string EncoderProcess::failure(std::string_view what) {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
     std::string how = "is gone";
-    if (pid_ >= 0) how = describe_status(reap(std::exchange(pid_, -1)));
+    if (pid_ >= 0) how = describe_status(end_group(std::exchange(pid_, -1), false));
     return fmt::format("ffmpeg {} and {}{}", what, how, last_lines());
 }
 

@@ -18,7 +18,10 @@ namespace orvel::capture {
 // An encoder process fed through its standard input. It runs in a process
 // group of its own, so a Ctrl-C at the terminal reaches only the capture,
 // which then decides what to do with it. Its diagnostics go to a scratch
-// file, whose last lines explain a failure.
+// file, whose last lines explain a failure. However it ends, it is waited
+// for together with any process it started in its group (this process
+// becomes their subreaper when it starts one), so nothing it began outlives
+// it.
 class EncoderProcess {
 public:
     // Starts `executable` with `arguments` (without the program name), in
@@ -41,7 +44,7 @@ public:
     // Closes its input and waits: success only for exit status 0.
     [[nodiscard]] std::expected<void, std::string> finish();
 
-    // Stops it at once (interrupted capture).
+    // Stops it and what it started at once (interrupted capture).
     void kill() noexcept;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/options.hpp"
+#include "main/frame_grid.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,23 +21,15 @@ struct PlannedFrame {
     bool operator==(const PlannedFrame&) const = default;
 };
 
-// Frame k of a capture shows music time from + k / fps; frames before the
-// first one asked for are run without drawing, from the first k whose time
-// is not negative. Times are whole nanoseconds from integer arithmetic, so
-// two captures whose grids pass through the same instants (the same fps,
-// --from values a whole number of frames apart) see exactly the same frames.
+// The frames of a capture on the grid of --from and --fps: frame k shows
+// music time from + k / fps; frames before the first one asked for are run
+// without drawing, from the first k whose time is not negative.
 struct FramePlan {
-    std::int64_t from_ns = 0;
-    std::uint32_t fps = 60;
+    main::FrameGrid grid;
     std::int64_t first = 0;          // first frame simulated
     std::int64_t video_frames = 0;   // frames 0 .. video_frames - 1 go to OUTPUT
     std::vector<PlannedFrame> drawn; // every frame drawn, ascending, no repeats
 
-    // frames / fps seconds in nanoseconds, rounded half away from zero.
-    [[nodiscard]] std::int64_t span_ns(std::int64_t frames) const noexcept;
-    [[nodiscard]] std::int64_t music_ns(std::int64_t frame) const noexcept { return from_ns + span_ns(frame); }
-    // The frame on this grid nearest to music time `seconds`.
-    [[nodiscard]] std::int64_t frame_at(double seconds) const noexcept;
     // One past the last frame drawn: the run stops there.
     [[nodiscard]] std::int64_t end() const noexcept { return drawn.empty() ? first : drawn.back().index + 1; }
     // Frames run without drawing on the way to the last one drawn.

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <unistd.h>
 #include <utility>
 
@@ -37,40 +36,6 @@ double steady_seconds() { return std::chrono::duration<double>(Clock::now().time
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 } // namespace
-
-// The synthetic clock: frame k's music time, and as its delta the step from
-// the frame before, so a frame advances one frame (to the nanosecond).
-class SyntheticSources final : public main::FrameSources {
-public:
-    SyntheticSources(const FramePlan& plan, window::FramebufferSize size, std::function<void(std::int64_t)> shown)
-        : plan_(plan), size_(size), shown_(std::move(shown)) {}
-
-    void at(std::int64_t frame) noexcept { frame_ = frame; }
-
-    bool should_close() override { return interrupt::noted() != 0; }
-    void poll_events() override {}
-    // The first frame's delta is its own music time (0 on a grid from 0) and
-    // every later one the step to it, so the deltas add up to the music time
-    // at any frame rate and anything turned by them stands where the music
-    // says.
-    main::SourceTime read_time() override {
-        const std::chrono::nanoseconds music = music_ns();
-        return {music, music - std::exchange(previous_music_, music)};
-    }
-    void swap_buffers() override { shown_(frame_); }
-    window::FramebufferSize framebuffer_size() override { return size_; }
-
-private:
-    [[nodiscard]] std::chrono::nanoseconds music_ns() const noexcept {
-        return std::chrono::nanoseconds(std::max<std::int64_t>(0, plan_.music_ns(frame_)));
-    }
-
-    const FramePlan& plan_;
-    window::FramebufferSize size_;
-    std::function<void(std::int64_t)> shown_;
-    std::chrono::nanoseconds previous_music_{0};
-    std::int64_t frame_ = 0;
-};
 
 // The recorder is the span collector only while it lives.
 class CollectorGuard {
@@ -110,8 +75,8 @@ CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Ou
       demo_(main::Demo::create(
           main::embedded_assets(), options.width, options.height, [](std::string_view) {}, random_)),
       readback_(options.width, options.height, readback_depth),
-      sources_(std::make_unique<SyntheticSources>(plan_, window::FramebufferSize{options.width, options.height},
-                                                  [this](std::int64_t frame) { shown(frame); })),
+      sources_(plan_.grid, window::FramebufferSize{options.width, options.height},
+               [] { return interrupt::noted() != 0; }),
       next_drawn_(plan_.drawn.begin()) {
     if (options.trace) {
         recorder_.emplace(plan_.drawn.size() * trace_events_per_drawn_frame +
@@ -130,10 +95,11 @@ CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Ou
 
 CaptureSession::~CaptureSession() = default;
 
-void CaptureSession::shown(std::int64_t frame) {
-    if (next_drawn_ == plan_.drawn.end() || next_drawn_->index != frame) fatal("a frame was shown that was not drawn");
+void CaptureSession::read_back_drawn() {
+    const trace::Span span("orvel", "read_back");
     const auto place = static_cast<std::uint64_t>(next_drawn_ - plan_.drawn.begin());
     if (auto pushed = readback_.push(place, sink_); !pushed) failed_ = pushed.error();
+    ++next_drawn_;
 }
 
 void CaptureSession::note_gl_error() {
@@ -146,15 +112,15 @@ CaptureFailure CaptureSession::failure(std::string message) const {
 
 std::expected<std::vector<std::string>, CaptureFailure> CaptureSession::run() {
     main::FrameClock clock;
-    for (std::int64_t frame = plan_.first; frame < plan_.end() && !failed_ && !sources_->should_close(); ++frame) {
-        sources_->at(frame);
+    for (std::int64_t frame = plan_.first; frame < plan_.end() && !failed_ && !sources_.should_close(); ++frame) {
+        sources_.at(frame);
         if (next_drawn_ != plan_.drawn.end() && next_drawn_->index == frame) {
             // Numbered as the output's frames; frames only simulated are not marked.
             if (recorder_ && frame >= 0) recorder_->mark_frame(static_cast<std::uint64_t>(frame));
-            (void)main::run_pass(*sources_, demo_, clock);
-            ++next_drawn_;
+            (void)main::run_pass(sources_, demo_, clock);
+            read_back_drawn();
         } else {
-            (void)main::simulate_pass(*sources_, demo_, clock);
+            (void)main::simulate_pass(sources_, demo_, clock);
         }
         note_gl_error();
     }

@@ -26,7 +26,6 @@
 // time, however long it takes to draw.
 namespace orvel::capture {
 
-class SyntheticSources;
 class CollectorGuard;
 
 // Why a capture ended without its outputs: one line, without the program's
@@ -60,8 +59,9 @@ private:
     CaptureSession(const CaptureOptions& options, FramePlan plan, Outputs outputs, HiddenContext context,
                    opengl::Framebuffer framebuffer);
 
-    // The swap of a drawn frame: its read-back starts.
-    void shown(std::int64_t frame);
+    // The frame just drawn starts on its way back from the GPU; the read-back
+    // hands earlier ones to `sink_` as they arrive.
+    void read_back_drawn();
     void note_gl_error();
     [[nodiscard]] CaptureFailure failure(std::string message) const;
 
@@ -77,7 +77,7 @@ private:
     Readback readback_;
     Readback::Sink sink_;
     std::optional<Progress> progress_;
-    std::unique_ptr<SyntheticSources> sources_;
+    main::GridSources sources_;
     std::vector<PlannedFrame>::const_iterator next_drawn_;
     std::optional<std::string> failed_;
 };

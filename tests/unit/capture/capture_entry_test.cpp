@@ -9,9 +9,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,15 +29,22 @@ namespace fs = std::filesystem;
 using orvel::testing::FakeGlfw;
 using ::testing::IsEmpty;
 
-// Processes whose command line mentions `marker`.
+// Processes whose command line mentions `marker`. A process may end between
+// the listing and the read (its cmdline then fails with ESRCH): it is simply
+// not there, which is read with plain read(2), since a stream throws on it.
 std::vector<pid_t> processes_mentioning(const std::string& marker) {
     std::vector<pid_t> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline");
-        const std::string command_line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const int file = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;
+        std::string command_line;
+        char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+            command_line.append(buffer, static_cast<std::size_t>(got));
+        ::close(file);
         if (command_line.find(marker) != std::string::npos) found.push_back(std::stoi(name));
     }
     return found;

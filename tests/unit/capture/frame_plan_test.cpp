@@ -76,7 +76,7 @@ TEST(CaptureFramePlan, TheContactSheetsTilesAreLabelledWithTheirTimes) {
     const std::vector<double> times = orvel::capture::contact_sheet_times();
     ASSERT_EQ(plan.drawn.size(), times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
-        EXPECT_EQ(plan.drawn[i].index, plan.frame_at(times[i])) << times[i];
+        EXPECT_EQ(plan.drawn[i].index, plan.grid.frame_at(times[i])) << times[i];
         EXPECT_EQ(plan.drawn[i].tile, std::optional<double>(times[i]));
         EXPECT_FALSE(plan.drawn[i].in_output);
     }
