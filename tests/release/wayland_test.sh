@@ -111,8 +111,8 @@ run_at_scale_1() {
     # grim copies a whole frame at a time, each taking up to a second), and
     # the camera moves on the beats: up to four looks, a second apart, each
     # asking for lit flamingo in the middle and the sky in the corners.
-    local look_at seen=""
-    for look_at in 1 2 3 4; do
+    local seen=""
+    for _ in 1 2 3 4; do
       grim -t ppm "$scratch/shot.ppm"
       if "$look" flamingos "$scratch/shot.ppm"; then
         seen=1
