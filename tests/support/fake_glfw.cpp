@@ -26,6 +26,7 @@ const char* window_name(GLFWwindow* window) { return window == fake_window() ? "
 
 window::GlfwApi make_api() {
     return {
+        .init_hint = [](int hint, int value) { log(fmt::format("init_hint({:#x}, {:#x})", hint, value)); },
         .init = []() -> int {
             log("init()");
             return FakeGlfw::active().init_succeeds ? 1 : 0;
