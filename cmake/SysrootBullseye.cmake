@@ -7,6 +7,9 @@ if(NOT EXISTS "${ORVEL_SYSROOT}/.orvel-recipe")
   message(FATAL_ERROR "no Debian 11 tree at ${ORVEL_SYSROOT}: make it with scripts/debian-root sysroot-bullseye")
 endif()
 
+# GLFW 3.4 built in that tree (scripts/glfw bullseye).
+set(ORVEL_GLFW "/var/cache/orvel/glfw-bullseye" CACHE PATH "GLFW 3.4 built against the Debian 11 tree")
+
 set(CMAKE_SYSROOT "${ORVEL_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH "${ORVEL_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,22 +1,22 @@
 #include "capture/encoder_arguments.hpp"
 
-#include "capture/frame_plan.hpp"
-
 #include <fmt/format.h>
 
 namespace orvel::capture {
 
-std::vector<std::string> encoder_arguments(const CaptureOptions& o, const std::string& music, const std::string& out) {
-    const double seconds = static_cast<double>(video_frame_count(o)) / o.fps;
+std::vector<std::string> encoder_arguments(const FramePlan& plan, std::uint32_t width, std::uint32_t height,
+                                           const std::string& music, const std::string& out) {
+    const double start = static_cast<double>(plan.grid.from_ns) * 1e-9;
+    const double seconds = static_cast<double>(plan.grid.span_ns(plan.video_frames)) * 1e-9;
     return {"-hide_banner", "-loglevel", "error", "-y",
             // Raw planar 4:2:0 frames on standard input, rows top to bottom
             // (rgba_to_yuv420): the pixel format x264 encodes, so the encoder
             // converts nothing. Its reader runs ahead by this many frames (8
             // by default, each megabytes) while the pipe already decouples us.
             "-thread_queue_size", "2", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size",
-            fmt::format("{}x{}", o.width, o.height), "-framerate", fmt::format("{}", o.fps), "-i", "pipe:0",
+            fmt::format("{}x{}", width, height), "-framerate", fmt::format("{}", plan.grid.fps), "-i", "pipe:0",
             // The track from the first frame's music time, as long as the video.
-            "-ss", fmt::format("{:.6f}", o.from), "-t", fmt::format("{:.6f}", seconds), "-i", music, "-map", "0:v:0",
+            "-ss", fmt::format("{:.6f}", start), "-t", fmt::format("{:.6f}", seconds), "-i", music, "-map", "0:v:0",
             "-map", "1:a:0",
             // veryfast: where the cores also rasterize, "medium" cost a third
             // of the frame rate for the same size; "ultrafast" doubles it.

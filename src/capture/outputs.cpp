@@ -113,8 +113,9 @@ std::expected<Outputs, OutputError> Outputs::prepare(const CaptureOptions& optio
     if (!music) return std::unexpected(music.error());
     const ScratchFile& video = outputs.output_.emplace(*output, ".mp4");
     const ScratchFile& track = outputs.music_.emplace(std::move(*music));
-    auto encoder =
-        EncoderProcess::start(*ffmpeg, encoder_arguments(options, track.path(), video.path()), encoder_environment());
+    auto encoder = EncoderProcess::start(
+        *ffmpeg, encoder_arguments(plan, options.width, options.height, track.path(), video.path()),
+        encoder_environment());
     if (!encoder) return std::unexpected(OutputError{encoder.error(), exit_failure});
     outputs.encoder_.emplace(std::move(*encoder));
     outputs.encoder_frame_.resize(yuv420_bytes(options.width, options.height));

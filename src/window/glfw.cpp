@@ -2,6 +2,7 @@
 
 #include "window/glfw_api.hpp"
 
+#include <cstdlib>
 #include <utility>
 
 namespace orvel::window {
@@ -19,8 +20,22 @@ std::string_view text_name(GlfwError error) noexcept {
     return "Internal";
 }
 
+Platform session_platform(const char* wayland_display) noexcept {
+    const bool named = wayland_display != nullptr && *wayland_display != '\0';
+    return named ? Platform::Wayland : Platform::X11;
+}
+
 std::expected<Glfw, GlfwError> Glfw::init() {
-    if (glfw().init() != glfw_true) return std::unexpected(GlfwError::Internal);
+    const GlfwApi& api = glfw();
+    // One platform only: left to choose, GLFW would try Wayland first and
+    // fall back to X11, and a failed Wayland connection lets libwayland print
+    // a line of its own (no XDG_RUNTIME_DIR) before GLFW's error.
+    const bool wayland = session_platform(std::getenv("WAYLAND_DISPLAY")) == Platform::Wayland;
+    api.init_hint(glfw_enum::PLATFORM, wayland ? glfw_enum::PLATFORM_WAYLAND : glfw_enum::PLATFORM_X11);
+    // libdecor draws decorations a fullscreen window never shows, and prints
+    // to stderr when it finds no plugins.
+    api.init_hint(glfw_enum::WAYLAND_LIBDECOR, glfw_enum::WAYLAND_DISABLE_LIBDECOR);
+    if (api.init() != glfw_true) return std::unexpected(GlfwError::Internal);
     return Glfw();
 }
 

@@ -10,11 +10,18 @@ enum class GlfwError { Internal };
 
 [[nodiscard]] std::string_view text_name(GlfwError error) noexcept;
 
+enum class Platform { X11, Wayland };
+
+// The display system the session offers: Wayland where WAYLAND_DISPLAY names
+// a compositor (a null or empty value names none), X11 otherwise.
+[[nodiscard]] Platform session_platform(const char* wayland_display) noexcept;
+
 // A reference to the initialised GLFW library. Copies share it through a
 // process-wide count of live handles; the last one to go terminates GLFW.
 class Glfw {
 public:
-    // glfwInit without an error callback.
+    // glfwInit without an error callback, on the platform session_platform
+    // picks from the environment, with libdecor left unloaded.
     [[nodiscard]] static std::expected<Glfw, GlfwError> init();
 
     Glfw(const Glfw& other) noexcept;

@@ -12,6 +12,7 @@ namespace {
 void* proc_address(const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); }
 
 GlfwApi table{
+    .init_hint = glfwInitHint,
     .init = glfwInit,
     .terminate = glfwTerminate,
     .window_hint = glfwWindowHint,

@@ -9,6 +9,7 @@ struct GLFWwindow;
 namespace orvel::window {
 
 struct GlfwApi {
+    void (*init_hint)(int hint, int value) = nullptr;
     int (*init)() = nullptr;
     void (*terminate)() = nullptr;
     void (*window_hint)(int hint, int value) = nullptr;

@@ -52,6 +52,14 @@ TEST_F(Faults, StartUpFailuresStopWithOneLine) {
         std::string message_start; // the whole line when it ends in "\n"
     } rows[] = {
         {"no X display", {{"DISPLAY", ""}}, "failed to initialize GLFW: Internal\n"},
+        // libwayland would add a line of its own about the runtime folder if
+        // the program looked for a compositor there.
+        {"neither an X nor a Wayland display, no runtime folder",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}},
+         "failed to initialize GLFW: Internal\n"},
+        {"a Wayland display no compositor serves",
+         {{"WAYLAND_DISPLAY", scratch_path("no-compositor.sock")}},
+         "failed to initialize GLFW: Internal\n"},
         {"no 4.6 context",
          {{"MESA_GL_VERSION_OVERRIDE", "4.5"}, {"MESA_GLSL_VERSION_OVERRIDE", "450"}},
          "failed to create window\n"},

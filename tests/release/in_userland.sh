@@ -2,7 +2,7 @@
 # Runs a command inside the Debian tree ROOT, as its own system, with the
 # unpacked release FOLDER at /opt and the virtual desktop (scripts/vdesk) made
 # visible: the X server's sockets, the desktop's folder with the sound
-# server's socket and ALSA's configuration, and the desktop's environment
+# server's socket, ALSA's configuration and the Wayland compositor's socket, and the desktop's environment
 # (the display, the sound server, Mesa's GL 4.6 override). A private mount
 # namespace holds every mount; the tree itself is not written to. The
 # command replaces this script's process, so the caller sees its status and
@@ -23,8 +23,12 @@ unset ORVEL_IN_USERLAND
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
-mkdir "$root/tmp/.X11-unix"
-mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+# A Wayland desktop has no X sockets; its compositor's socket is in the
+# desktop's folder.
+if [[ -n "${DISPLAY:-}" ]]; then
+  mkdir "$root/tmp/.X11-unix"
+  mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+fi
 if [[ -n "${ORVEL_VDESK_DIR:-}" ]]; then
   mkdir -p "$root$ORVEL_VDESK_DIR"
   mount --bind "$ORVEL_VDESK_DIR" "$root$ORVEL_VDESK_DIR"

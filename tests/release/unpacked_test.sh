@@ -55,9 +55,10 @@ grep -q "ffmpeg is not on PATH" <<<"$err" || fail "orvel-capture without ffmpeg 
 
 # As far as the program goes without a GL driver (which links libstdc++
 # itself): the sound output opened, the track decoding, GLFW started and
-# finding no display.
+# finding no display, neither X nor Wayland: one line, and nothing from
+# libwayland about the runtime folder it would look for a compositor in.
 status=0
-err=$(hidden env -u DISPLAY ALSA_CONFIG_PATH="$scratch/alsa-null.conf" "$folder/orvel" 2>&1 >/dev/null) || status=$?
+err=$(hidden env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ALSA_CONFIG_PATH="$scratch/alsa-null.conf" "$folder/orvel" 2>&1 >/dev/null) || status=$?
 [[ $status -eq 1 && "$err" == "failed to initialize GLFW: Internal" ]] ||
   fail "orvel without a display, all hidden: status $status, said: $err"
 

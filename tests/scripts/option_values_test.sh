@@ -13,6 +13,7 @@ cases=(
   "scripts/fuzz --keep --seconds|usage: scripts/fuzz "
   "scripts/vdesk --record|usage: scripts/vdesk "
   "scripts/vdesk --gl-driver|usage: scripts/vdesk "
+  "scripts/vdesk --audio|usage: scripts/vdesk "
   "scripts/vdesk --record out.raw --gl-driver|usage: scripts/vdesk "
   "scripts/release --out|usage: scripts/release "
 )

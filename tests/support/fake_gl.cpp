@@ -132,6 +132,10 @@ opengl::GlFunctions make_table() {
 #include "opengl/gl_functions.inc"
 #undef ORVEL_GL_FUNCTION
 
+    table.CheckNamedFramebufferStatus = [](GLuint framebuffer, GLenum target) -> GLenum {
+        record("CheckNamedFramebufferStatus", framebuffer, target);
+        return FakeGl::active().framebuffer_status;
+    };
     table.GetIntegerv = [](opengl::GLenum pname, opengl::GLint* data) {
         record("GetIntegerv", pname, data);
         const auto& integers = FakeGl::active().integers;
@@ -319,6 +323,19 @@ FakeGl::FakeGl(Keep keep)
 FakeGl::~FakeGl() {
     opengl::install_functions(previous_);
     current = previous_fake_;
+}
+
+FakeGl* FakeGl::installed() noexcept { return current; }
+
+void* FakeGl::entry_point(std::string_view gl_name) noexcept {
+    static const opengl::GlFunctions table = make_table();
+    if (!gl_name.starts_with("gl")) return nullptr;
+    gl_name.remove_prefix(2);
+#define ORVEL_GL_FUNCTION(ret, name, params)                                                                           \
+    if (gl_name == #name) return reinterpret_cast<void*>(table.name);
+#include "opengl/gl_functions.inc"
+#undef ORVEL_GL_FUNCTION
+    return nullptr;
 }
 
 FakeGl& FakeGl::active() {

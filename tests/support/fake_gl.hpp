@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
     // UnmapBuffer answers GL_FALSE (the store was lost while mapped) for these
     // targets, GL_TRUE for the others.
     std::set<opengl::GLenum> lost_stores;
+    // CheckNamedFramebufferStatus's answer.
+    opengl::GLenum framebuffer_status = opengl::gl_enum::FRAMEBUFFER_COMPLETE;
     // FenceSync hands out distinct non-null syncs (1, 2, ... as pointers),
     // which ClientWaitSync finds in this state.
     std::uintptr_t syncs_made = 0;
@@ -102,6 +105,13 @@ public:
     // The active fake (the newest while several are alive); calls arriving
     // with none installed are a test bug.
     static FakeGl& active();
+    // The active fake, or null.
+    static FakeGl* installed() noexcept;
+    // The fake's function for the GL entry point `gl_name` ("glClear"), as a
+    // context's loader would find it; null for a name the table lacks. A
+    // scripted GLFW hands these out while a fake is installed, so a program
+    // that loads its functions from its own context still reaches the fake.
+    [[nodiscard]] static void* entry_point(std::string_view gl_name) noexcept;
 
 private:
     Keep keep_;

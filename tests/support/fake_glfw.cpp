@@ -1,11 +1,10 @@
 #include "support/fake_glfw.hpp"
 
-#include "opengl/gl.hpp"
+#include "support/fake_gl.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <string_view>
 
 namespace orvel::testing {
 
@@ -21,24 +20,13 @@ GLFWwindow* fake_window() { return reinterpret_cast<GLFWwindow*>(window_storage)
 
 void unreachable_entry_point() { std::abort(); }
 
-// What the GL table installed now holds for `name`, so a window made under a
-// test's FakeGl loads the fake's own entry points and the test goes on
-// recording; an entry point the table lacks must never be called.
-void* installed_gl_function(std::string_view name) {
-    const opengl::GlFunctions& table = gl();
-#define ORVEL_GL_FUNCTION(ret, function, params)                                                                       \
-    if (name == "gl" #function && table.function != nullptr) return reinterpret_cast<void*>(table.function);
-#include "opengl/gl_functions.inc"
-#undef ORVEL_GL_FUNCTION
-    return reinterpret_cast<void*>(&unreachable_entry_point);
-}
-
 void log(std::string call) { FakeGlfw::active().calls.push_back(std::move(call)); }
 
 const char* window_name(GLFWwindow* window) { return window == fake_window() ? "window" : "other"; }
 
 window::GlfwApi make_api() {
     return {
+        .init_hint = [](int hint, int value) { log(fmt::format("init_hint({:#x}, {:#x})", hint, value)); },
         .init = []() -> int {
             log("init()");
             return FakeGlfw::active().init_succeeds ? 1 : 0;
@@ -60,7 +48,10 @@ window::GlfwApi make_api() {
             [](GLFWwindow* window) { log(fmt::format("make_context_current({})", window_name(window))); },
         .get_proc_address = [](const char* name) -> void* {
             if (FakeGlfw::active().unresolvable.contains(name)) return nullptr;
-            return installed_gl_function(name);
+            if (FakeGl::installed() != nullptr) {
+                if (void* entry = FakeGl::entry_point(name)) return entry;
+            }
+            return reinterpret_cast<void*>(&unreachable_entry_point);
         },
         .destroy_window = [](GLFWwindow* window) { log(fmt::format("destroy_window({})", window_name(window))); },
         .poll_events = [] { log("poll_events()"); },

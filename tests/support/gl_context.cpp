@@ -1,9 +1,11 @@
 #include "support/gl_context.hpp"
 
 #include "support/test_gl.hpp"
+#include "window/glfw.hpp"
 
 #include <GLFW/glfw3.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace orvel::testing {
@@ -21,6 +23,12 @@ void* load(const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress
 } // namespace
 
 std::expected<GlContext, std::string> GlContext::create(int width, int height) {
+    // The platform as the program takes it (window::Glfw::init): left to
+    // choose, GLFW tries Wayland first, and libwayland complains on stderr
+    // when the session has no runtime folder.
+    const bool wayland = window::session_platform(std::getenv("WAYLAND_DISPLAY")) == window::Platform::Wayland;
+    glfwInitHint(GLFW_PLATFORM, wayland ? GLFW_PLATFORM_WAYLAND : GLFW_PLATFORM_X11);
+    glfwInitHint(GLFW_WAYLAND_LIBDECOR, GLFW_WAYLAND_DISABLE_LIBDECOR);
     if (glfwInit() == GLFW_FALSE) return std::unexpected(glfw_failure("glfwInit failed"));
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);

@@ -20,6 +20,7 @@ struct TestGlFunctions {
     using GLsizei = opengl::GLsizei;
     using GLsizeiptr = opengl::GLsizeiptr;
     using GLuint = opengl::GLuint;
+    using GLubyte = unsigned char;
 
 #define ORVEL_TEST_GL_FUNCTION(ret, name, params) ret(*name) params = nullptr;
 #include "support/test_gl_functions.inc"

@@ -1,128 +1,174 @@
-#include "capture/session.hpp"
+#include "capture/command.hpp"
+#include "main/entry.hpp"
 #include "support/demo_driver.hpp"
 #include "support/fake_glfw.hpp"
-
-#include <GL/glcorearb.h>
+#include "support/forked.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstddef>
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
-// A whole capture without a display: the scripted GLFW makes the context,
-// the recording GL driver takes the demo's drawing, and the read-back hands
-// on the bytes of the fake's pack store.
+// Whole captures without a display: the scripted GLFW hands out the recording
+// GL fake as the context's functions, a fake driver answers the demo's
+// set-up and the read-back's mappings, and a stand-in on PATH plays the
+// encoder. Each run is a forked child, as the program is a process.
 namespace {
 
 namespace fs = std::filesystem;
-using orvel::capture::CaptureOptions;
-using orvel::capture::CaptureSession;
-using orvel::capture::Still;
 using orvel::testing::FakeDriver;
+using orvel::testing::FakeGl;
 using orvel::testing::FakeGlfw;
-using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
-constexpr std::uint32_t side = 16;
+constexpr std::uint32_t width = 64;
+constexpr std::uint32_t height = 36;
 
-class SessionOnFakes : public ::testing::Test {
-protected:
-    SessionOnFakes() {
-        auto& fake = driver.fake;
-        // Past the names the demo's own set-up takes: the framebuffer and the
-        // read-back's buffers come first here.
-        for (unsigned name = 1; name < 256; ++name) {
-            fake.shader_params[{name, GL_COMPILE_STATUS}] = 1;
-            fake.program_params[{name, GL_LINK_STATUS}] = 1;
-        }
-        fake.mapped_stores[GL_PIXEL_PACK_BUFFER].assign(std::size_t{side} * side * 4, std::byte{0x80});
-        orvel::opengl::GlFunctions table = orvel::gl();
-        table.CheckNamedFramebufferStatus = [](orvel::opengl::GLuint, orvel::opengl::GLenum) -> orvel::opengl::GLenum {
-            return GL_FRAMEBUFFER_COMPLETE;
-        };
-        fake_table_ = orvel::opengl::install_functions(table);
-        fs::create_directories(dir);
+// A directory for the outputs, with `ffmpeg_script` as the encoder on a PATH
+// of its own.
+class Place {
+public:
+    explicit Place(std::string_view ffmpeg_script) {
+        fs::create_directories(bin_);
+        std::ofstream(bin_ / "ffmpeg") << ffmpeg_script;
+        fs::permissions(bin_ / "ffmpeg", fs::perms::owner_all);
     }
-    ~SessionOnFakes() override {
-        (void)orvel::opengl::install_functions(fake_table_);
+    ~Place() {
         std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        fs::remove_all(dir_, ignored);
     }
-    SessionOnFakes(const SessionOnFakes&) = delete;
-    SessionOnFakes& operator=(const SessionOnFakes&) = delete;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
 
-    CaptureOptions stills(const std::vector<Still>& named) const {
-        CaptureOptions options{.width = side, .height = side, .quiet = true};
-        for (const Still& still : named) options.stills.push_back({still.seconds, (dir / still.path).string()});
-        return options;
-    }
+    [[nodiscard]] std::string at(std::string_view name) const { return (dir_ / name).string(); }
+    [[nodiscard]] std::string path() const { return bin_.string(); }
 
-    std::vector<std::string> files_left() const {
+    // What the run left in the directory, the encoder's but not counted.
+    [[nodiscard]] std::vector<std::string> contents() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path() != bin_) names.push_back(entry.path().filename().string());
         return names;
     }
 
-    FakeGlfw glfw;
-    FakeDriver driver{{}};
-    fs::path dir = fs::temp_directory_path() / ("orvel-session-test-" + std::to_string(::getpid()));
-
 private:
-    orvel::opengl::GlFunctions fake_table_;
+    fs::path dir_ = fs::temp_directory_path() / ("orvel-capture-session-" + std::to_string(::getpid()));
+    fs::path bin_ = dir_ / "bin";
 };
 
-TEST_F(SessionOnFakes, AStillsOnlyRunWritesEachStill) {
-    const CaptureOptions options = stills({{45.0, "rings.png"}, {5.0, "start.png"}});
-    auto session = CaptureSession::open(options);
-    ASSERT_TRUE(session.has_value()) << session.error().message;
-    const auto written = (*session)->run();
-    ASSERT_TRUE(written.has_value()) << written.error().message;
-    EXPECT_THAT(*written, ElementsAreArray({options.stills[0].path, options.stills[1].path}));
-    for (const Still& still : options.stills) EXPECT_TRUE(fs::is_regular_file(still.path)) << still.path;
+// orvel-capture with `arguments` in a forked child, as its main runs it, on
+// the fake driver; `script` prepares the fakes. After the program, the child
+// lists the clears and read-backs it made on standard error, below a marker
+// line, so the test can count what was drawn.
+constexpr std::string_view calls_marker = "-- GL calls --\n";
+
+struct CaptureRun {
+    orvel::testing::ForkedOutcome outcome;
+    std::vector<std::string> calls;
+};
+
+CaptureRun capture(const Place& place, std::vector<std::string_view> arguments, void (*script)(FakeGlfw&) = nullptr) {
+    const auto outcome = orvel::testing::run_forked([&] {
+        ::setenv("PATH", place.path().c_str(), 1);
+        FakeGlfw glfw;
+        if (script != nullptr) script(glfw);
+        FakeDriver driver({{"u_Albedo", 1, orvel::opengl::gl_enum::SAMPLER_2D}});
+        // The read-back's pixel buffers map to a grey frame.
+        driver.fake.mapped_stores[orvel::opengl::gl_enum::PIXEL_PACK_BUFFER].assign(std::size_t{width} * height * 4,
+                                                                                   std::byte{0x80});
+        const int status =
+            orvel::main::run_process([&] { return orvel::capture::run_command(arguments); });
+        std::string drawn(calls_marker);
+        for (const std::string& call : driver.fake.calls)
+            if (call.starts_with("ReadPixels") || call.starts_with("Clear(")) drawn += call + "\n";
+        std::fputs(drawn.c_str(), stderr);
+        return status;
+    });
+    CaptureRun run{outcome, {}};
+    const std::size_t marker = run.outcome.err.find(calls_marker);
+    if (marker == std::string::npos) return run;
+    const std::string listed = run.outcome.err.substr(marker + calls_marker.size());
+    run.outcome.err.resize(marker);
+    for (std::size_t at = 0; at < listed.size();) {
+        const std::size_t end = listed.find('\n', at);
+        run.calls.push_back(listed.substr(at, end - at));
+        at = end + 1;
+    }
+    return run;
 }
 
-// A frame that fails on its way back is named as every other message names
-// it: by its index on the output's grid (music time from + index / fps),
-// not by its place among the frames drawn. Nothing is kept.
-TEST_F(SessionOnFakes, AFrameThatFailsOnItsWayBackIsNamedByItsIndex) {
-    const struct {
-        const char* name;
-        orvel::opengl::GLenum wait_answer;
-        bool store_lost;
-        std::vector<Still> stills;
-        std::string message;
-    } cases[] = {
-        {"never finished on the GPU",
-         GL_TIMEOUT_EXPIRED,
-         false,
-         {{45.0, "rings.png"}},
-         "frame 2700 never finished on the GPU (wait status 0x911B)"},
-        {"its store lost while mapped",
-         GL_ALREADY_SIGNALED,
-         true,
-         {{45.0, "b.png"}, {44.5, "a.png"}},
-         "frame 2670 cannot be trusted: glUnmapBuffer reported the store lost while it was mapped"},
+std::size_t count_prefixed(const std::vector<std::string>& calls, std::string_view prefix) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(calls, [&](const std::string& call) { return call.starts_with(prefix); }));
+}
+
+// A PNG's size from its header.
+std::array<std::uint32_t, 2> png_size(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    file.read(reinterpret_cast<char*>(head.data()), head.size());
+    const auto big_endian = [&](std::size_t at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
+               std::uint32_t{head[at + 3]};
     };
-    for (const auto& c : cases) {
-        driver.fake.sync_wait_answer = c.wait_answer;
-        driver.fake.lost_stores.clear();
-        if (c.store_lost) driver.fake.lost_stores.insert(GL_PIXEL_PACK_BUFFER);
-        const CaptureOptions options = stills(c.stills);
-        {
-            auto session = CaptureSession::open(options);
-            ASSERT_TRUE(session.has_value()) << c.name << ": " << session.error().message;
-            const auto written = (*session)->run();
-            ASSERT_FALSE(written.has_value()) << c.name;
-            EXPECT_EQ(written.error().message, c.message) << c.name;
-        }
-        EXPECT_THAT(files_left(), IsEmpty()) << c.name;
-    }
+    return {big_endian(16), big_endian(20)};
+}
+
+constexpr std::string_view silent_encoder = "#!/bin/sh\nexec /bin/cat > /dev/null\n";
+
+TEST(CaptureSession, StillsAloneDrawOnlyTheirFramesAndWriteThem) {
+    const Place place(silent_encoder);
+    const std::string first = place.at("a.png");
+    const std::string second = place.at("b.png");
+    const std::string still_a = "1=" + first;
+    const std::string still_b = "2.5=" + second;
+    const CaptureRun run = capture(place, {"--quiet", "--size", "64x36", "--still", still_a, "--still", still_b});
+
+    EXPECT_EQ(run.outcome.exit_code, 0);
+    EXPECT_EQ(run.outcome.err, "");
+    EXPECT_THAT(place.contents(), UnorderedElementsAre("a.png", "b.png"));
+    EXPECT_EQ(png_size(first), (std::array<std::uint32_t, 2>{width, height}));
+    EXPECT_EQ(png_size(second), (std::array<std::uint32_t, 2>{width, height}));
+    // Two frames drawn and read back; the 149 on the way only simulated.
+    EXPECT_EQ(count_prefixed(run.calls, "Clear("), 2U);
+    EXPECT_EQ(count_prefixed(run.calls, "ReadPixels"), 2U);
+}
+
+TEST(CaptureSession, AnEncoderThatFailsEndsTheRunWithItsLastWordsAndKeepsNothing) {
+    const Place place("#!/bin/sh\necho 'no such codec' >&2\nexit 3\n");
+    const std::string output = place.at("clip.mp4");
+    const std::string still = "0.5=" + place.at("still.png");
+    const CaptureRun run = capture(place, {"--quiet", "--size", "64x36", "--to", "1", "--still", still, output});
+
+    EXPECT_EQ(run.outcome.exit_code, 1);
+    EXPECT_THAT(run.outcome.err, ::testing::StartsWith("orvel-capture: ffmpeg "));
+    EXPECT_THAT(run.outcome.err, ::testing::HasSubstr("exited with status 3"));
+    EXPECT_THAT(run.outcome.err, ::testing::HasSubstr("no such codec"));
+    EXPECT_THAT(place.contents(), IsEmpty()) << "neither the video, the still nor a scratch file";
+}
+
+TEST(CaptureSession, AnInterruptionKeepsNothingAndEndsByItsSignal) {
+    const Place place(silent_encoder);
+    const std::string output = place.at("clip.mp4");
+    const std::string still = "0.5=" + place.at("still.png");
+    // The signal arrives while the context is made, before the first frame.
+    const CaptureRun run = capture(place, {"--quiet", "--size", "64x36", "--to", "1", "--still", still, output},
+                            [](FakeGlfw& glfw) { glfw.on_create_window = [] { (void)::raise(SIGTERM); }; });
+
+    EXPECT_EQ(run.outcome.signal, SIGTERM);
+    EXPECT_EQ(run.outcome.err, "orvel-capture: interrupted; nothing was kept\n");
+    EXPECT_THAT(place.contents(), IsEmpty());
 }
 
 } // namespace

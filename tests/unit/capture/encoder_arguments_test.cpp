@@ -1,4 +1,5 @@
 #include "capture/encoder_arguments.hpp"
+#include "capture/frame_plan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 namespace {
 
 using orvel::capture::CaptureOptions;
-using orvel::capture::encoder_arguments;
 using orvel::capture::encoder_environment;
 using Arguments = std::vector<std::string>;
 
@@ -43,6 +43,13 @@ std::optional<std::string> value_of(const Arguments& arguments, Part part, std::
         found = in_part[i + 1];
     }
     return found;
+}
+
+// The command line for a video of `options`, as the capture plans it.
+Arguments encoder_arguments(CaptureOptions options, const std::string& music, const std::string& out) {
+    options.output = out;
+    return orvel::capture::encoder_arguments(orvel::capture::plan_frames(options), options.width, options.height, music,
+                                             out);
 }
 
 TEST(EncoderArguments, EachOptionReachesItsInputOrTheOutput) {

@@ -3,7 +3,10 @@
 #include "main/frame_loop.hpp"
 #include "opengl/gl.hpp"
 #include "support/fake_gl.hpp"
+#include "support/fake_glfw.hpp"
 #include "support/span_log.hpp"
+#include "window/glfw.hpp"
+#include "window/window.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -249,6 +252,47 @@ TEST(FrameLoop, ViewportAndAspectFollowTheFramebufferAndBrightnessTheFirstHalf) 
     EXPECT_THAT(matching_prefix(fake.calls, "set_aspect"), ElementsAre("set_aspect(1920x1080)", "set_aspect(1280x0)"));
     EXPECT_THAT(matching_prefix(fake.calls, "ClearColor"),
                 ElementsAre("ClearColor(0.099999994, 0.5, 0.9, 0)", "ClearColor(0.099999994, 0.5, 0.9, 0)"));
+}
+
+// On an output at scale 2 the compositor counts the fullscreen window in its
+// own units, half the output's pixels each way; GLFW hands the window a
+// buffer of the output's pixels. The live program reads the window's
+// framebuffer for each pass (as LiveSources does), so the show is drawn at
+// the output's pixels, not at the size it asked for.
+TEST(FrameLoop, OnAScaledOutputTheViewportAndAspectAreTheOutputsPixels) {
+    const orvel::opengl::GlFunctions saved_gl = orvel::gl();
+    {
+        orvel::testing::FakeGlfw glfw_fake;
+        glfw_fake.framebuffer_width = 3840; // a 3840 x 2160 output at scale 2
+        glfw_fake.framebuffer_height = 2160;
+        auto glfw = orvel::window::Glfw::init();
+        ASSERT_TRUE(glfw.has_value());
+        auto window = orvel::window::Window::create(*glfw, {.width = 1920, .height = 1080});
+        ASSERT_TRUE(window.has_value());
+        // Installed after the window loaded its table over the GL functions.
+        orvel::testing::FakeGl fake;
+        struct WindowSources final : orvel::main::FrameSources {
+            ScriptedSources& inner;
+            const orvel::window::Window& window;
+            WindowSources(ScriptedSources& s, const orvel::window::Window& w) : inner(s), window(w) {}
+            bool should_close() override { return inner.should_close(); }
+            void poll_events() override { inner.poll_events(); }
+            orvel::main::SourceTime read_time() override { return inner.read_time(); }
+            void swap_buffers() override { inner.swap_buffers(); }
+            orvel::window::FramebufferSize framebuffer_size() override { return window.framebuffer_size(); }
+        };
+        ScriptedSources scripted(fake.calls);
+        scripted.close_after = 2;
+        WindowSources sources(scripted, *window);
+        FrameClock clock;
+        RecordingStages stages(fake.calls);
+        run_frame_loop(sources, stages, clock);
+        EXPECT_THAT(matching_prefix(fake.calls, "Viewport"),
+                    ElementsAre("Viewport(0, 0, 3840, 2160)", "Viewport(0, 0, 3840, 2160)"));
+        EXPECT_THAT(matching_prefix(fake.calls, "set_aspect"),
+                    ElementsAre("set_aspect(3840x2160)", "set_aspect(3840x2160)"));
+    }
+    orvel::opengl::install_functions(saved_gl);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,41 @@ using orvel::window::Glfw;
 using orvel::window::Window;
 using ::testing::ElementsAre;
 
-// How the fake logs one window hint.
+// How the fake logs one window hint and one init hint.
 std::string hint(int name, int value) { return fmt::format("window_hint({:#x}, {:#x})", name, value); }
+std::string init_hint(int name, int value) { return fmt::format("init_hint({:#x}, {:#x})", name, value); }
+
+// Sets or unsets one environment variable for a scope, then puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(saved_ ? saved_->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const char* value) {
+        if (value == nullptr) {
+            ::unsetenv(name_);
+        } else {
+            ::setenv(name_, value, 1);
+        }
+    }
+    const char* name_;
+    std::optional<std::string> saved_;
+};
 
 // Loading fills the process-wide GL table with the fake's addresses; put the
-// previous one back so no other test calls through them.
+// previous one back so no other test calls through them. The session is an
+// X11 one, whatever the environment the tests run in.
 class WindowTest : public ::testing::Test {
 protected:
     void TearDown() override { orvel::opengl::install_functions(saved_gl_); }
 
+    ScopedEnv x11_session_{"WAYLAND_DISPLAY", nullptr};
     FakeGlfw glfw_;
     orvel::opengl::GlFunctions saved_gl_ = orvel::gl();
 };
@@ -49,10 +76,12 @@ TEST_F(WindowTest, CreatesFullscreenCoreContextWindowInOrder) {
         EXPECT_NE(orvel::gl().DrawElementsInstancedBaseVertexBaseInstance, nullptr);
     }
     EXPECT_THAT(glfw_.calls,
-                ElementsAre("init()", hint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE),
-                            hint(GLFW_CONTEXT_VERSION_MAJOR, 4), hint(GLFW_CONTEXT_VERSION_MINOR, 6),
-                            hint(GLFW_DECORATED, GLFW_FALSE), "get_primary_monitor()",
-                            "create_window(1920, 1080, \"Orvel\", primary, null)", "make_context_current(window)",
+                ElementsAre(init_hint(GLFW_PLATFORM, GLFW_PLATFORM_X11),
+                            init_hint(GLFW_WAYLAND_LIBDECOR, GLFW_WAYLAND_DISABLE_LIBDECOR), "init()",
+                            hint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE), hint(GLFW_CONTEXT_VERSION_MAJOR, 4),
+                            hint(GLFW_CONTEXT_VERSION_MINOR, 6), hint(GLFW_DECORATED, GLFW_FALSE),
+                            "get_primary_monitor()", "create_window(1920, 1080, \"Orvel\", primary, null)",
+                            "make_context_current(window)",
                             // The window goes first; its GLFW reference last of all.
                             "destroy_window(window)", "terminate()"));
 }
@@ -166,6 +195,34 @@ TEST_F(WindowDeathTest, MissingEntryPointIsFatalAndReleasesTheWindow) {
             std::exit(5);
         },
         ::testing::ExitedWithCode(3), "failed to load OpenGL function glGetIntegerv\nreleased=1");
+}
+
+// The platform comes from the session: GLFW is told it before it starts, so
+// it never tries the other one; libdecor stays unloaded on either.
+TEST(Glfw, InitTakesThePlatformTheSessionOffers) {
+    const struct {
+        const char* what;
+        const char* wayland_display;
+        int platform;
+    } cases[] = {
+        {"no compositor named", nullptr, GLFW_PLATFORM_X11},
+        {"an empty name", "", GLFW_PLATFORM_X11},
+        {"a compositor's socket name", "wayland-1", GLFW_PLATFORM_WAYLAND},
+        {"a socket's full path", "/run/user/1000/wayland-0", GLFW_PLATFORM_WAYLAND},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnv session("WAYLAND_DISPLAY", c.wayland_display);
+        for (const bool init_succeeds : {true, false}) {
+            FakeGlfw fake;
+            fake.init_succeeds = init_succeeds;
+            const auto glfw = Glfw::init();
+            EXPECT_EQ(glfw.has_value(), init_succeeds) << c.what;
+            EXPECT_THAT(fake.calls,
+                        ElementsAre(init_hint(GLFW_PLATFORM, c.platform),
+                                    init_hint(GLFW_WAYLAND_LIBDECOR, GLFW_WAYLAND_DISABLE_LIBDECOR), "init()"))
+                << c.what << (init_succeeds ? "" : ", init failing");
+        }
+    }
 }
 
 TEST(Glfw, InitFailureIsInternal) {
