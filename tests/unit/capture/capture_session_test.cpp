@@ -86,9 +86,8 @@ CaptureRun capture(const Place& place, std::vector<std::string_view> arguments, 
         FakeDriver driver({{"u_Albedo", 1, orvel::opengl::gl_enum::SAMPLER_2D}});
         // The read-back's pixel buffers map to a grey frame.
         driver.fake.mapped_stores[orvel::opengl::gl_enum::PIXEL_PACK_BUFFER].assign(std::size_t{width} * height * 4,
-                                                                                   std::byte{0x80});
-        const int status =
-            orvel::main::run_process([&] { return orvel::capture::run_command(arguments); });
+                                                                                    std::byte{0x80});
+        const int status = orvel::main::run_process([&] { return orvel::capture::run_command(arguments); });
         std::string drawn(calls_marker);
         for (const std::string& call : driver.fake.calls)
             if (call.starts_with("ReadPixels") || call.starts_with("Clear(")) drawn += call + "\n";
@@ -164,7 +163,7 @@ TEST(CaptureSession, AnInterruptionKeepsNothingAndEndsByItsSignal) {
     const std::string still = "0.5=" + place.at("still.png");
     // The signal arrives while the context is made, before the first frame.
     const CaptureRun run = capture(place, {"--quiet", "--size", "64x36", "--to", "1", "--still", still, output},
-                            [](FakeGlfw& glfw) { glfw.on_create_window = [] { (void)::raise(SIGTERM); }; });
+                                   [](FakeGlfw& glfw) { glfw.on_create_window = [] { (void)::raise(SIGTERM); }; });
 
     EXPECT_EQ(run.outcome.signal, SIGTERM);
     EXPECT_EQ(run.outcome.err, "orvel-capture: interrupted; nothing was kept\n");
