@@ -11,7 +11,7 @@ fail() {
 
 # The libraries that may come from the system; everything else the folder's
 # programs and libraries need must be in the folder.
-system_library='^(libc|libm|libdl|libpthread|librt)\.so\.[0-9]+$|^ld-linux-x86-64\.so\.2$|^libgcc_s\.so\.1$'
+system_library='^(libc|libm|libdl|libpthread|librt)\.so\.[0-9]+$|^ld-linux-(x86-64\.so\.2|aarch64\.so\.1)$|^libgcc_s\.so\.1$'
 system_library+='|^libGL(X|dispatch)?\.so\.[0-9]+$|^libEGL\.so\.1$|^libOpenGL\.so\.0$|^libX11\.so\.6$|^libxcb\.so\.1$|^libXau\.so\.6$'
 system_library+='|^libXdmcp\.so\.6$|^libwayland-(client|cursor)\.so\.0$|^libwayland-egl\.so\.1$|^libxkbcommon\.so\.0$'
 system_library+='|^libasound\.so\.2$'
