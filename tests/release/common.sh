@@ -187,6 +187,27 @@ check_launchers() {
     [[ $status -ne 0 ]] || fail "orvel-capture ended with status 0 on SIGTERM"
   fi
   rm -rf "${spaced%/*}" "$linked"
+
+  # A system with no C library at all: busybox's static shell and tools, and
+  # the folder. There the program itself is "not found"; its launcher says
+  # why, in one line.
+  local bare="$scratch/bare" tool
+  mkdir -p "$bare/bin"
+  cp /bin/busybox "$bare/bin/"
+  for tool in sh readlink sed getconf ldd; do ln -s busybox "$bare/bin/$tool"; done
+  cp -a "$folder" "$bare/orvel"
+  local enter=(chroot "$bare")
+  [[ $(id -u) -eq 0 ]] || enter=(unshare --map-root-user chroot "$bare")
+  status=0
+  out=$("${enter[@]}" /bin/sh -c 'PATH=/bin /orvel/lib/orvel-capture --help' 2>&1) || status=$?
+  [[ $status -eq 127 ]] || fail "without a C library, the program itself ended with status $status (not 'not found'): $out"
+  for program in orvel orvel-capture; do
+    status=0
+    out=$("${enter[@]}" /bin/sh -c "PATH=/bin /orvel/$program --help" 2>&1) || status=$?
+    [[ $status -eq 1 && "$out" == "$program: Orvel needs a glibc system: this one has no "*", the GNU C library's loader" ]] ||
+      fail "$program without a C library: status $status, said: $out"
+  done
+  rm -rf "$bare"
 }
 
 # The demo's end-to-end test (GL Info printed, the flamingos at about 5 s,
