@@ -191,6 +191,10 @@ int run_command(std::span<const std::string_view> arguments) {
         fmt::print("{}", usage());
         return exit_success;
     }
+    if (options->version) {
+        fmt::print("{}", version_line());
+        return exit_success;
+    }
     return run_capture(*options);
 }
 
