@@ -60,7 +60,7 @@ else
   debug_dir="$scratch/debug/$base-debug"
   for program in orvel orvel-capture; do
     object="$folder/lib/$program"
-    ! readelf -S -W "$object" | grep -qE ' \.(symtab|debug_info) ' || fail "lib/$program is not stripped"
+    ! readelf -S -W "$object" | grep -E ' \.(symtab|debug_info) ' >/dev/null || fail "lib/$program is not stripped"
     build_id=$(readelf -n "$object" | sed -n 's/^ *Build ID: \([0-9a-f]*\)$/\1/p')
     [[ -f "$debug_dir/.build-id/${build_id:0:2}/${build_id:2}.debug" ]] ||
       fail "the debug archive has no file for lib/$program (build-id $build_id)"
@@ -69,14 +69,15 @@ else
   # gdb stops the stripped orvel-capture in a function it can name only from
   # the debug archive, and names the calls that led there; without the
   # archive it finds no such function.
+  # -iex: before gdb reads the program. gdb's own status says nothing here.
   backtrace() {
-    gdb -nx -batch -ex "set debug-file-directory $1" -ex "set auto-load safe-path /" \
-      -ex 'break orvel::capture::usage' -ex run -ex bt --args "$folder/lib/orvel-capture" --help 2>&1
+    gdb -nx -batch -iex "set debug-file-directory $1" \
+      -ex 'break orvel::capture::usage' -ex run -ex bt --args "$folder/lib/orvel-capture" --help 2>&1 || true
   }
   with=$(backtrace "$debug_dir")
   echo "gdb, the stripped lib/orvel-capture --help with the debug archive:"
   grep '^#' <<<"$with" || true
-  for frame in '^#0 .*orvel::capture::usage' '^#1 .*orvel::capture::run_command' '^#[0-9]+ .* main \(.* at (\./)?tools/capture/main\.cpp:[0-9]+'; do
+  for frame in '^#0 .*orvel::capture::usage' '^#1 .*orvel::capture::run_command' '^#[0-9]+ .* main \(.* at (\.\./\.\./)?tools/capture/main\.cpp:[0-9]+'; do
     grep -qE "$frame" <<<"$with" || fail "gdb with the debug archive shows no frame like /$frame/:"$'\n'"$with"
   done
   mkdir "$scratch/no-debug"
