@@ -77,7 +77,7 @@ else
   with=$(backtrace "$debug_dir")
   echo "gdb, the stripped lib/orvel-capture --help with the debug archive:"
   grep '^#' <<<"$with" || true
-  for frame in '^#0 .*orvel::capture::usage' '^#1 .*orvel::capture::run_command' '^#[0-9]+ .* main \(.* at (\.\./\.\./)?tools/capture/main\.cpp:[0-9]+'; do
+  for frame in '^#0 .*orvel::capture::usage' '^#1 .*orvel::capture::run_command' '^#[0-9]+ .* main \(.* at (\./|\.\./\.\./)?tools/capture/main\.cpp:[0-9]+'; do
     grep -qE "$frame" <<<"$with" || fail "gdb with the debug archive shows no frame like /$frame/:"$'\n'"$with"
   done
   mkdir "$scratch/no-debug"
