@@ -9,16 +9,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The libraries that may come from the system; everything else the folder's
-# programs and libraries need must be in the folder.
-system_library='^(libc|libm|libdl|libpthread|librt)\.so\.[0-9]+$|^ld-linux-(x86-64\.so\.2|aarch64\.so\.1)$|^libgcc_s\.so\.1$'
-system_library+='|^libGL(X|dispatch)?\.so\.[0-9]+$|^libEGL\.so\.1$|^libOpenGL\.so\.0$|^libX11\.so\.6$|^libxcb\.so\.1$|^libXau\.so\.6$'
-system_library+='|^libXdmcp\.so\.6$|^libwayland-(client|cursor)\.so\.0$|^libwayland-egl\.so\.1$|^libxkbcommon\.so\.0$'
-system_library+='|^libasound\.so\.2$'
+# The libraries that may come from the system (packaging/policy.txt), as one
+# pattern of whole names; everything else the folder's programs and libraries
+# need must be in the folder. GLFW opens the `opened` ones where present.
+policy_check="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/check-policy"
+sonames_pattern() { "$policy_check" --list "$1" | sed 's/[.+]/\\&/g' | paste -sd '|' | sed 's/.*/^(&)$/'; }
+system_library=$(sonames_pattern system)
+opened_library=$(sonames_pattern opened)
 
 # The C library of Debian 11 and Ubuntu 20.04, the oldest every Linux desktop
-# since 2020 has: the release must run there.
-glibc_most=2.31
+# since 2020 has: the release must run there, and says so.
+glibc_most=$("$policy_check" --newest GLIBC)
 
 # Unpacks TARBALL into $scratch/unpacked and sets `folder` to its one folder.
 unpack_release() {
@@ -67,17 +68,19 @@ check_folder() {
     done
   done
 
+  # The floor stated is the one the release is tried on; the binaries may
+  # ask for less.
   local glibc
   glibc=$(newest_glibc "${elves[@]}")
-  floor=$glibc
+  floor=$glibc_most
   [[ "$(printf '%s\n' "$glibc" "$glibc_most" | sort -V | tail -n 1)" == "$glibc_most" ]] ||
     fail "the binaries ask for glibc $glibc, newer than $glibc_most"
-  grep -q "glibc $glibc or newer" "$folder/README.txt" && grep -q "yours): Debian 11, Ubuntu 20.04" "$folder/README.txt" ||
-    fail "README.txt does not name glibc $glibc, the newest the binaries ask for, and the systems that have it"
+  grep -q "glibc $floor or newer" "$folder/README.txt" && grep -q "yours): Debian 11, Ubuntu 20.04" "$folder/README.txt" ||
+    fail "README.txt does not name glibc $floor, the oldest the release is tried on, and the systems that have it"
   local loader
   loader=$(readelf -l "$folder/lib/orvel" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
   for file in orvel orvel-capture; do
-    grep -qx "need=$glibc" "$folder/$file" || fail "the launcher $file does not check for glibc $glibc"
+    grep -qx "need=$floor" "$folder/$file" || fail "the launcher $file does not check for glibc $floor"
     grep -qx "loader=$loader" "$folder/$file" || fail "the launcher $file does not look for $loader, the programs' loader"
   done
 }
