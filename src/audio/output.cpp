@@ -29,6 +29,9 @@ constexpr std::chrono::milliseconds wait_timeout{20};
 // server's ALSA plugin answers EIO until its first timing update): reports are
 // skipped meanwhile. Only a device whose delay stays unknown this long is lost.
 constexpr std::chrono::seconds timing_patience{2};
+// Static text for the status, which keeps it without copying.
+constexpr std::string_view no_progress_reason =
+    "the device keeps running dry without playing anything (its sound server may be gone)";
 
 std::size_t step_frames_for(const PcmFormat& format) noexcept {
     return std::max<std::size_t>(1, format.rate / steps_per_second);
@@ -66,6 +69,12 @@ private:
     // A device that cannot be brought back is lost: the thread ends and the
     // main thread learns why from the status.
     bool recover(PcmFailure failure) {
+        if (heard_ != heard_at_last_failure_) failures_without_progress_ = 0;
+        heard_at_last_failure_ = heard_;
+        if (++failures_without_progress_ >= max_failures_without_progress) {
+            status_.lose(no_progress_reason);
+            return false;
+        }
         switch (device_.recover(failure)) {
         case PcmRecovery::Failed: status_.lose(device_.describe(failure)); return false;
         // What was queued was never heard: count on from what was.
@@ -123,6 +132,8 @@ private:
     std::vector<float> samples_;
     std::int64_t written_ = 0;
     std::int64_t heard_ = 0; // as the last report said
+    std::int64_t heard_at_last_failure_ = -1;
+    unsigned failures_without_progress_ = 0;
     std::optional<std::chrono::steady_clock::time_point> timing_failing_since_;
 };
 
