@@ -3,6 +3,7 @@
 #include "audio/mixer.hpp"
 #include "audio/output_status.hpp"
 #include "audio/pcm_device_alsa.hpp"
+#include "audio/thread_priority.hpp"
 #include "core/fatal.hpp"
 
 #include <algorithm>
@@ -171,17 +172,21 @@ struct AudioOutput::Impl {
 std::expected<AudioOutput, AudioError> AudioOutput::open_default() {
     auto device = open_alsa_device("default");
     if (!device) return std::unexpected(std::move(device.error()));
-    return open_with(std::move(*device));
+    return open_with(std::move(*device), true);
 }
 
-std::expected<AudioOutput, AudioError> AudioOutput::open_with(std::unique_ptr<PcmDevice> device) {
+std::expected<AudioOutput, AudioError> AudioOutput::open_with(std::unique_ptr<PcmDevice> device, bool realtime) {
     const PcmFormat format = device->format();
     if (format.rate == 0 || format.channels == 0)
         return std::unexpected(AudioError::no_output("the device reported no sample rate or no channels"));
     auto impl = std::make_unique<Impl>(std::move(device));
     try {
-        impl->thread = std::thread(
-            [state = impl.get()] { OutputLoop(*state->device, *state->mixer, *state->status, state->stopping).run(); });
+        impl->thread = std::thread([state = impl.get(), realtime] {
+            // On a loaded machine a thread at normal priority was seen to wait
+            // long enough for the device's delay reports to stop for seconds.
+            if (realtime) raise_to_realtime(output_thread_priority, system_scheduler());
+            OutputLoop(*state->device, *state->mixer, *state->status, state->stopping).run();
+        });
     } catch (const std::system_error& error) {
         return std::unexpected(AudioError::no_output(fmt::format("cannot start the audio thread: {}", error.what())));
     }

@@ -35,10 +35,14 @@ inline constexpr unsigned max_failures_without_progress = 8;
 // device and reports to the mixer how much of it has been heard.
 class AudioOutput {
 public:
-    // ALSA's default playback device.
+    // ALSA's default playback device, fed by a thread at real-time priority
+    // where the system allows it.
     [[nodiscard]] static std::expected<AudioOutput, AudioError> open_default();
-    // Any device, e.g. one a test drives.
-    [[nodiscard]] static std::expected<AudioOutput, AudioError> open_with(std::unique_ptr<PcmDevice> device);
+    // Any device, e.g. one a test drives. With `realtime`, the thread takes a
+    // real-time priority where the system allows it (thread_priority.hpp), as
+    // the default device's does.
+    [[nodiscard]] static std::expected<AudioOutput, AudioError> open_with(std::unique_ptr<PcmDevice> device,
+                                                                          bool realtime = false);
 
     AudioOutput(AudioOutput&&) noexcept;
     AudioOutput& operator=(AudioOutput&&) noexcept;
