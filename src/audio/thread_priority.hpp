@@ -18,6 +18,9 @@ public:
     // RLIMIT_RTPRIO: the highest real-time priority the process may take
     // without privilege (0 for none).
     [[nodiscard]] virtual unsigned long rtprio_limit() const noexcept = 0;
+    // Whether a thread of this process other than the caller already runs
+    // at a real-time priority: the sound server's plugin's, where it has one.
+    [[nodiscard]] virtual bool another_thread_realtime() const noexcept = 0;
 
 protected:
     Scheduler() = default;
@@ -30,8 +33,13 @@ protected:
 
 // Puts the calling thread under SCHED_FIFO at `wanted` where the system
 // allows it, else at the lower priority RLIMIT_RTPRIO allows, else leaves it
-// at normal priority. Says nothing either way: a thread at normal priority
-// plays as well on an idle machine. Returns the priority taken, 0 for none.
+// at normal priority. Only beside a sound server's thread that runs at a
+// real-time priority itself (PipeWire's plugin's): above a client thread at
+// normal priority (PulseAudio's plugin's), the writer kept it waiting, the
+// device's delay reports went stale and the music clock fell 50 to 86 ms
+// behind the sound on a loaded machine. Says nothing either way: a thread at
+// normal priority plays as well on an idle machine. Returns the priority
+// taken, 0 for none.
 int raise_to_realtime(int wanted, const Scheduler& scheduler) noexcept;
 
 } // namespace orvel::audio

@@ -18,19 +18,22 @@ namespace {
 // Grants SCHED_FIFO up to `highest_granted` (0: none) and records each request.
 class FakeScheduler final : public Scheduler {
 public:
-    FakeScheduler(int highest_granted, unsigned long limit) : highest_granted_(highest_granted), limit_(limit) {}
+    FakeScheduler(int highest_granted, unsigned long limit, bool server_realtime = true)
+        : highest_granted_(highest_granted), limit_(limit), server_realtime_(server_realtime) {}
 
     [[nodiscard]] int set_fifo(int priority) const noexcept override {
         asked_.push_back(priority);
         return priority <= highest_granted_ ? 0 : EPERM;
     }
     [[nodiscard]] unsigned long rtprio_limit() const noexcept override { return limit_; }
+    [[nodiscard]] bool another_thread_realtime() const noexcept override { return server_realtime_; }
 
     [[nodiscard]] const std::vector<int>& asked() const { return asked_; }
 
 private:
     int highest_granted_;
     unsigned long limit_;
+    bool server_realtime_;
     mutable std::vector<int> asked_;
 };
 
@@ -62,10 +65,22 @@ TEST(OutputThreadPriority, TakesWhatTheSystemAllowsAndOtherwiseStaysNormal) {
     }
 }
 
-TEST(OutputThreadPriority, AsksForNothingWhenNoneIsWanted) {
-    const FakeScheduler scheduler(99, 99);
-    EXPECT_EQ(raise_to_realtime(0, scheduler), 0);
-    EXPECT_TRUE(scheduler.asked().empty());
+// Nothing is asked for when none is wanted, nor beside a sound server's
+// thread at normal priority, which a real-time writer would keep waiting.
+TEST(OutputThreadPriority, AsksForNothingWhenNoneIsWantedOrTheServerThreadIsNormal) {
+    const struct {
+        std::string name;
+        int wanted;
+        bool server_realtime;
+    } cases[] = {
+        {"none wanted", 0, true},
+        {"a sound server's thread at normal priority", output_thread_priority, false},
+    };
+    for (const auto& c : cases) {
+        const FakeScheduler scheduler(99, 99, c.server_realtime);
+        EXPECT_EQ(raise_to_realtime(c.wanted, scheduler), 0) << c.name;
+        EXPECT_TRUE(scheduler.asked().empty()) << c.name;
+    }
 }
 
 // On the machine itself, whatever it allows: what the call reports is what
