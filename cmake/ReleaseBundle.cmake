@@ -39,17 +39,24 @@ set_target_properties(PkgConfig::VORBISFILE PROPERTIES INTERFACE_LINK_LIBRARIES 
 
 # GLFW and libspng come only as shared libraries; they and libspng's zlib go
 # beside the binaries, as does the library of embedded assets (Embed.cmake).
+# zlib, libspng's own need, is the system's (packaging/policy.txt).
 # Programs and libraries are built into one folder that runs as it is, with
 # RPATH $ORIGIN and no path of the build tree. DT_RPATH rather than
-# DT_RUNPATH: it also serves the bundled libraries' own needs (libspng's
-# libz), which RUNPATH would leave to the system. Stripped at the link; a
-# text relocation (data of a shared library reached from non-PIC code) is an
-# error rather than a slow, writable text segment.
+# DT_RUNPATH: it also serves the bundled libraries' own needs, which RUNPATH
+# would leave to the system. A text relocation (data of a shared library
+# reached from non-PIC code) is an error rather than a slow, writable text
+# segment.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bundle")
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bundle")
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
-add_link_options(LINKER:--disable-new-dtags LINKER:-z,text -s)
+add_link_options(LINKER:--disable-new-dtags LINKER:-z,text)
+# Built with debug information, which scripts/release moves into the debug
+# archive and strips from the folder. Paths in it (and in __FILE__) are
+# relative to the checkout and the tree, so that where they lie changes no
+# byte, the build-id included.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-g> "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=./"
+  "-ffile-prefix-map=${ORVEL_SYSROOT}/=/" "-ffile-prefix-map=${ORVEL_GLFW}/=/")
 # Position-independent code in an executable cannot be interposed: let the
 # compiler inline and optimise across functions as it does for PIE.
 add_compile_options(-fno-semantic-interposition)

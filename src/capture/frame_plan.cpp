@@ -41,18 +41,39 @@ FramePlan plan_frames(const CaptureOptions& options) {
     plan.grid = main::FrameGrid::starting_at(options.from, options.fps);
     plan.first = plan.grid.first_at_music_start();
     std::map<std::int64_t, PlannedFrame> drawn;
-    const auto frame = [&](std::int64_t index) -> PlannedFrame& {
+    const auto add = [&](DestinationKind kind, std::string path) {
+        plan.destinations.push_back({kind, std::move(path)});
+        return plan.destinations.size() - 1;
+    };
+    const auto take = [&](std::int64_t index, std::size_t destination) {
         PlannedFrame& planned = drawn[index];
         planned.index = index;
-        return planned;
+        // Tiles that round to one frame show it once.
+        if (planned.destinations.empty() || planned.destinations.back() != destination) {
+            planned.destinations.push_back(destination);
+        }
     };
     if (options.output) {
+        // "frames/" names the directory "frames": without the slash its
+        // scratch twin lands beside it, not inside it.
+        std::string output = *options.output;
+        while (output.size() > 1 && output.back() == '/') output.pop_back();
+        const DestinationKind kind =
+            output_kind(output) == OutputKind::Video ? DestinationKind::video : DestinationKind::png_frames;
+        const std::size_t to = add(kind, std::move(output));
         plan.video_frames = video_frame_count(options);
-        for (std::int64_t k = 0; k < plan.video_frames; ++k) frame(k).in_output = true;
+        for (std::int64_t k = 0; k < plan.video_frames; ++k) take(k, to);
     }
-    for (const Still& still : options.stills) frame(plan.grid.frame_at(still.seconds)).stills.push_back(still.path);
+    for (const Still& still : options.stills)
+        take(plan.grid.frame_at(still.seconds), add(DestinationKind::still, still.path));
     if (options.contact_sheet) {
-        for (const double t : contact_sheet_times()) frame(plan.grid.frame_at(t)).tile = t;
+        const std::size_t to = add(DestinationKind::contact_sheet, *options.contact_sheet);
+        for (const double t : contact_sheet_times()) take(plan.grid.frame_at(t), to);
+    }
+    if (options.trace) {
+        const std::size_t to = add(DestinationKind::trace, *options.trace);
+        for (auto& [index, planned] : drawn)
+            if (index >= 0) planned.destinations.push_back(to);
     }
     for (auto& [index, planned] : drawn) plan.drawn.push_back(std::move(planned));
     return plan;

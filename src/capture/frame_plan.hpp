@@ -5,18 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace orvel::capture {
 
-// One frame to draw and every place it goes.
+enum class DestinationKind { video, png_frames, still, contact_sheet, trace };
+
+// One place the frames go, as the command line names it.
+struct PlannedDestination {
+    DestinationKind kind = DestinationKind::still;
+    std::string path;
+
+    bool operator==(const PlannedDestination&) const = default;
+};
+
+// One frame to draw and every destination that takes it.
 struct PlannedFrame {
     std::int64_t index = 0;
-    bool in_output = false;            // a frame of OUTPUT: the video's or the directory's
-    std::vector<std::string> stills{}; // --still files that show it, as given
-    std::optional<double> tile{};      // the music time its contact sheet tile is labelled with
+    std::vector<std::size_t> destinations{}; // into FramePlan::destinations, ascending
 
     bool operator==(const PlannedFrame&) const = default;
 };
@@ -26,8 +33,11 @@ struct PlannedFrame {
 // without drawing, from the first k whose time is not negative.
 struct FramePlan {
     main::FrameGrid grid;
-    std::int64_t first = 0;          // first frame simulated
-    std::int64_t video_frames = 0;   // frames 0 .. video_frames - 1 go to OUTPUT
+    std::int64_t first = 0;        // first frame simulated
+    std::int64_t video_frames = 0; // frames 0 .. video_frames - 1 go to OUTPUT
+    // OUTPUT, each --still as given, the contact sheet, the trace: the order
+    // they are checked, prepared, fed, finished and named in.
+    std::vector<PlannedDestination> destinations;
     std::vector<PlannedFrame> drawn; // every frame drawn, ascending, no repeats
 
     // One past the last frame drawn: the run stops there.
@@ -46,6 +56,8 @@ struct FramePlan {
 // video and of its track.
 [[nodiscard]] std::int64_t video_frame_count(const CaptureOptions& options) noexcept;
 
+// Every drawn frame numbered from 0 (the frames simulated on the way are not)
+// goes to the trace as well.
 [[nodiscard]] FramePlan plan_frames(const CaptureOptions& options);
 
 } // namespace orvel::capture

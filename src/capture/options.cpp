@@ -168,7 +168,7 @@ struct OptionRow {
     std::string (*shown)(const CaptureOptions& defaults); // {default} in `help`, or null
 };
 
-constexpr std::array<OptionRow, 13> option_rows = {{
+constexpr std::array<OptionRow, 14> option_rows = {{
     {"--size", "WxH", "frame size, default {default} (even, {min_side} to {max_side})", parse_size,
      [](const CaptureOptions& o) { return fmt::format("{}x{}", o.width, o.height); }},
     {"--fps", "N", "frames per second, default {default} (1 to {max_fps})", parse_fps, shown<&CaptureOptions::fps>},
@@ -190,6 +190,7 @@ constexpr std::array<OptionRow, 13> option_rows = {{
      "with no OUTPUT, --still or --contact-sheet, render the\nfilm into orvel-<height>p<fps>.mp4 ({default})",
      set_flag<&CaptureOptions::film_by_default>, film_name},
     {"--help", "", "show this text", set_flag<&CaptureOptions::help>, nullptr},
+    {"--version", "", "print the version", set_flag<&CaptureOptions::version>, nullptr},
 }};
 
 std::expected<void, std::string> set_output(std::string_view path, CaptureOptions& options) {
@@ -201,10 +202,11 @@ std::expected<void, std::string> set_output(std::string_view path, CaptureOption
     return {};
 }
 
-bool asks_for_help(std::span<const std::string_view> arguments) {
+// --help and --version answer whatever else is given, before any "--".
+bool asks_for(std::span<const std::string_view> arguments, std::string_view option) {
     for (const std::string_view argument : arguments) {
         if (argument == "--") return false;
-        if (argument == "--help") return true;
+        if (argument == option) return true;
     }
     return false;
 }
@@ -217,8 +219,12 @@ OutputKind output_kind(std::string_view output) {
 
 std::expected<CaptureOptions, std::string> parse_options(std::span<const std::string_view> arguments) {
     CaptureOptions options;
-    if (asks_for_help(arguments)) {
+    if (asks_for(arguments, "--help")) {
         options.help = true;
+        return options;
+    }
+    if (asks_for(arguments, "--version")) {
+        options.version = true;
         return options;
     }
     bool options_ended = false;
@@ -258,6 +264,8 @@ std::expected<CaptureOptions, std::string> parse_options(std::span<const std::st
     }
     return options;
 }
+
+std::string version_line() { return fmt::format("orvel-capture {}\n", ORVEL_VERSION); }
 
 std::string usage() {
     // The option column is as wide as the widest option with its value.

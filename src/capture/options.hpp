@@ -41,6 +41,7 @@ struct CaptureOptions {
     bool print_outputs = false;
     bool film_by_default = false;
     bool help = false;
+    bool version = false;
 
     bool operator==(const CaptureOptions&) const = default;
 };
@@ -56,5 +57,8 @@ enum class OutputKind { Video, PngDirectory };
 [[nodiscard]] std::expected<CaptureOptions, std::string> parse_options(std::span<const std::string_view> arguments);
 
 [[nodiscard]] std::string usage();
+
+// "orvel-capture 1.0.0": the version of CMakeLists.txt's project(), one line.
+[[nodiscard]] std::string version_line();
 
 } // namespace orvel::capture

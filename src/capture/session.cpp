@@ -3,6 +3,7 @@
 #include "capture/command.hpp"
 #include "core/fatal.hpp"
 #include "core/interrupt.hpp"
+#include "core/trace.hpp"
 #include "main/assets.hpp"
 #include "main/frame_loop.hpp"
 
@@ -27,40 +28,27 @@ using Clock = std::chrono::steady_clock;
 // long finished frame n by then.
 constexpr std::size_t readback_depth = 2;
 
-// Past its reserve the trace recorder drops events. A drawn frame records 19
-// today and a frame only simulated 4: room for several times that.
-constexpr std::size_t trace_events_per_drawn_frame = 64;
-constexpr std::size_t trace_events_per_simulated_frame = 16;
-constexpr std::size_t trace_events_spare = 1024;
-
 double steady_seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 } // namespace
 
-// The recorder is the span collector only while it lives.
-class CollectorGuard {
-public:
-    explicit CollectorGuard(trace::Collector* collector) : previous_(trace::set_collector(collector)) {}
-    ~CollectorGuard() { (void)trace::set_collector(previous_); }
-    CollectorGuard(const CollectorGuard&) = delete;
-    CollectorGuard& operator=(const CollectorGuard&) = delete;
-
-private:
-    trace::Collector* previous_;
-};
-
 std::expected<std::unique_ptr<CaptureSession>, CaptureFailure> CaptureSession::open(const CaptureOptions& options) {
     FramePlan plan = plan_frames(options);
-    auto outputs = Outputs::prepare(options, plan);
-    if (!outputs) return std::unexpected(CaptureFailure{outputs.error().message, outputs.error().status});
+    Destinations destinations = make_destinations(options, plan);
+    for (const auto& destination : destinations) {
+        if (auto checked = destination->check(); !checked) return std::unexpected(std::move(checked.error()));
+    }
+    for (const auto& destination : destinations) {
+        if (auto prepared = destination->prepare(); !prepared) return std::unexpected(std::move(prepared.error()));
+    }
     auto context = HiddenContext::create(options.gl_debug);
     if (!context) return std::unexpected(CaptureFailure{context.error()});
     auto framebuffer = opengl::Framebuffer::create(options.width, options.height);
     if (!framebuffer) return std::unexpected(CaptureFailure{framebuffer.error()});
     framebuffer->bind();
-    std::unique_ptr<CaptureSession> session(new CaptureSession(options, std::move(plan), std::move(*outputs),
+    std::unique_ptr<CaptureSession> session(new CaptureSession(options, std::move(plan), std::move(destinations),
                                                                std::move(*context), std::move(*framebuffer)));
     // With --gl-debug, the first error the driver reports ends the capture;
     // the setup is checked here, each frame as it is drawn.
@@ -70,9 +58,9 @@ std::expected<std::unique_ptr<CaptureSession>, CaptureFailure> CaptureSession::o
     return session;
 }
 
-CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Outputs outputs, HiddenContext context,
-                               opengl::Framebuffer framebuffer)
-    : options_(options), plan_(std::move(plan)), outputs_(std::move(outputs)), context_(std::move(context)),
+CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Destinations destinations,
+                               HiddenContext context, opengl::Framebuffer framebuffer)
+    : options_(options), plan_(std::move(plan)), destinations_(std::move(destinations)), context_(std::move(context)),
       framebuffer_(std::move(framebuffer)), random_(options.seed),
       demo_(main::Demo::create(
           main::embedded_assets(), options.width, options.height, [](std::string_view) {}, random_)),
@@ -80,16 +68,16 @@ CaptureSession::CaptureSession(const CaptureOptions& options, FramePlan plan, Ou
       sources_(plan_.grid, window::FramebufferSize{options.width, options.height},
                [] { return interrupt::noted() != 0; }),
       next_drawn_(plan_.drawn.begin()) {
-    if (options.trace) {
-        recorder_.emplace(plan_.drawn.size() * trace_events_per_drawn_frame +
-                          plan_.simulated_count() * trace_events_per_simulated_frame + trace_events_spare);
-        collecting_ = std::make_unique<CollectorGuard>(&*recorder_);
-    }
     if (!options.quiet) progress_.emplace(plan_.drawn.size(), stderr_is_terminal(), stderr, steady_seconds);
     sink_ = [this](const PlannedFrame& planned, std::span<const std::byte> pixels) {
         if (failed_) return;
-        const GlFrame frame(pixels, options_.width, options_.height);
-        if (auto taken = outputs_.take(planned, frame); !taken) failed_ = taken.error();
+        FramePixels frame(GlFrame(pixels, options_.width, options_.height));
+        for (const std::size_t to : planned.destinations) {
+            if (auto taken = destinations_[to]->take(planned.index, frame); !taken) {
+                failed_ = std::move(taken.error());
+                break;
+            }
+        }
         if (progress_) progress_->frame_done();
     };
 }
@@ -98,25 +86,36 @@ CaptureSession::~CaptureSession() = default;
 
 void CaptureSession::read_back_drawn() {
     const trace::Span span("orvel", "read_back");
-    if (auto pushed = readback_.push(*next_drawn_, sink_); !pushed) failed_ = pushed.error();
+    if (auto pushed = readback_.push(*next_drawn_, sink_); !pushed) failed_ = CaptureFailure{pushed.error()};
     ++next_drawn_;
 }
 
 void CaptureSession::note_gl_error() {
-    if (const auto gl_error = context_.first_gl_error(); gl_error && !failed_) failed_ = std::string(*gl_error);
+    if (const auto gl_error = context_.first_gl_error(); gl_error && !failed_) {
+        failed_ = CaptureFailure{std::string(*gl_error)};
+    }
 }
 
-CaptureFailure CaptureSession::failure(std::string message) const {
-    return CaptureFailure{std::move(message), exit_failure, progress_.has_value() && stderr_is_terminal()};
+CaptureFailure CaptureSession::while_drawing(CaptureFailure failure) const {
+    failure.after_progress_line = progress_.has_value() && stderr_is_terminal();
+    return failure;
+}
+
+std::vector<std::string> CaptureSession::paths() const {
+    std::vector<std::string> paths;
+    for (const auto& destination : destinations_) {
+        if (std::ranges::find(paths, destination->path()) == paths.end()) paths.push_back(destination->path());
+    }
+    return paths;
 }
 
 std::expected<std::vector<std::string>, CaptureFailure> CaptureSession::run() {
+    for (const auto& destination : destinations_) destination->start();
     main::FrameClock clock;
     for (std::int64_t frame = plan_.first; frame < plan_.end() && !failed_ && !sources_.should_close(); ++frame) {
         sources_.at(frame);
         if (next_drawn_ != plan_.drawn.end() && next_drawn_->index == frame) {
-            // Numbered as the output's frames; frames only simulated are not marked.
-            if (recorder_ && frame >= 0) recorder_->mark_frame(static_cast<std::uint64_t>(frame));
+            for (const std::size_t to : next_drawn_->destinations) destinations_[to]->begin(frame);
             (void)main::run_pass(sources_, demo_, clock);
             read_back_drawn();
         } else {
@@ -125,26 +124,23 @@ std::expected<std::vector<std::string>, CaptureFailure> CaptureSession::run() {
         note_gl_error();
     }
     if (!failed_ && interrupt::noted() == 0) {
-        if (auto drained = readback_.drain(sink_); !drained) failed_ = drained.error();
+        if (auto drained = readback_.drain(sink_); !drained) failed_ = CaptureFailure{drained.error()};
         note_gl_error();
     }
-    collecting_.reset();
-    if (interrupt::noted() != 0) return std::unexpected(failure("interrupted; nothing was kept"));
-    if (failed_) return std::unexpected(failure(*failed_));
+    if (interrupt::noted() != 0) return std::unexpected(while_drawing(CaptureFailure{"interrupted; nothing was kept"}));
+    if (failed_) return std::unexpected(while_drawing(std::move(*failed_)));
     if (progress_) progress_->finish();
 
-    if (recorder_) {
-        if (auto written = write_trace(*options_.trace, *recorder_); !written) {
-            return std::unexpected(CaptureFailure{written.error()});
-        }
-        outputs_.add_written(*options_.trace);
+    for (const auto& destination : destinations_) {
+        if (auto finished = destination->finish(); !finished) return std::unexpected(std::move(finished.error()));
     }
     // Finishing the video can take a while: an interruption meanwhile still
     // leaves nothing behind.
-    if (auto finished = outputs_.finish(interrupt::noted_flag()); !finished) {
-        return std::unexpected(CaptureFailure{finished.error()});
+    if (interrupt::noted() != 0) return std::unexpected(CaptureFailure{"interrupted; nothing was kept"});
+    for (const auto& destination : destinations_) {
+        if (auto committed = destination->commit(); !committed) return std::unexpected(std::move(committed.error()));
     }
-    return outputs_.paths();
+    return paths();
 }
 
 namespace {
@@ -189,6 +185,10 @@ int run_command(std::span<const std::string_view> arguments) {
     }
     if (options->help) {
         fmt::print("{}", usage());
+        return exit_success;
+    }
+    if (options->version) {
+        fmt::print("{}", version_line());
         return exit_success;
     }
     return run_capture(*options);

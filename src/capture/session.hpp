@@ -1,13 +1,12 @@
 #pragma once
 
+#include "capture/capture_failure.hpp"
+#include "capture/destination.hpp"
 #include "capture/frame_plan.hpp"
 #include "capture/hidden_context.hpp"
 #include "capture/options.hpp"
-#include "capture/outputs.hpp"
 #include "capture/progress.hpp"
 #include "capture/readback.hpp"
-#include "capture/trace_json.hpp"
-#include "core/trace.hpp"
 #include "main/demo.hpp"
 #include "main/random.hpp"
 #include "opengl/framebuffer.hpp"
@@ -25,21 +24,11 @@
 // time, however long it takes to draw.
 namespace orvel::capture {
 
-class CollectorGuard;
-
-// Why a capture ended without its outputs: one line, without the program's
-// name, and the exit status.
-struct CaptureFailure {
-    std::string message;
-    int status = exit_failure;
-    bool after_progress_line = false; // an updating progress line is still open on the terminal
-};
-
 // Everything one capture holds, made in this order and let go in reverse:
-// the outputs (which refuse a bad destination before anything is drawn),
-// the context, the framebuffer and the demo drawn into it, the trace, the
-// read-back and the progress display. Letting a session go before it has
-// finished keeps nothing.
+// the destinations (every one checked before any is prepared, so a bad one
+// is refused before anything is made or drawn), the context, the framebuffer
+// and the demo drawn into it, the read-back and the progress display.
+// Letting a session go before it has finished keeps nothing.
 class CaptureSession {
 public:
     [[nodiscard]] static std::expected<std::unique_ptr<CaptureSession>, CaptureFailure>
@@ -55,30 +44,33 @@ public:
     [[nodiscard]] std::expected<std::vector<std::string>, CaptureFailure> run();
 
 private:
-    CaptureSession(const CaptureOptions& options, FramePlan plan, Outputs outputs, HiddenContext context,
+    using Destinations = std::vector<std::unique_ptr<Destination>>;
+
+    CaptureSession(const CaptureOptions& options, FramePlan plan, Destinations destinations, HiddenContext context,
                    opengl::Framebuffer framebuffer);
 
     // The frame just drawn starts on its way back from the GPU; the read-back
     // hands earlier ones to `sink_` as they arrive.
     void read_back_drawn();
     void note_gl_error();
-    [[nodiscard]] CaptureFailure failure(std::string message) const;
+    // A failure while the progress line may still be open.
+    [[nodiscard]] CaptureFailure while_drawing(CaptureFailure failure) const;
+    // Each destination's path once, in the plan's order.
+    [[nodiscard]] std::vector<std::string> paths() const;
 
     const CaptureOptions& options_;
     FramePlan plan_;
-    Outputs outputs_;
+    Destinations destinations_;
     HiddenContext context_;
     opengl::Framebuffer framebuffer_;
     main::SeededBits random_; // outlives the demo, which draws from it
     main::Demo demo_;
-    std::optional<TraceRecorder> recorder_;
-    std::unique_ptr<CollectorGuard> collecting_;
     Readback readback_;
     Readback::Sink sink_;
     std::optional<Progress> progress_;
     main::GridSources sources_;
     std::vector<PlannedFrame>::const_iterator next_drawn_;
-    std::optional<std::string> failed_;
+    std::optional<CaptureFailure> failed_;
 };
 
 } // namespace orvel::capture

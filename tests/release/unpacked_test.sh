@@ -25,8 +25,8 @@ check_launchers
 # Everything the build takes from the system beyond the list above, hidden.
 # ALSA's own null device: the sound server's ALSA plugin itself links the
 # system's libvorbis and libogg.
-# libgcc_s stays: the programs take the unwinder from the C library's side.
-all_hidden=(libglfw libspng libfmt libvorbis libvorbisfile libogg libstdc++ libz)
+# libgcc_s and zlib stay: the programs take them from the system.
+all_hidden=(libglfw libspng libfmt libvorbis libvorbisfile libogg libstdc++)
 echo 'pcm.!default { type null }' >"$scratch/alsa-null.conf"
 hidden() { "$hide" "${all_hidden[@]}" -- "$@"; }
 
@@ -70,7 +70,7 @@ err=$(hidden env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ALSA_CONFIG_PA
 # driver links.
 cat >"$scratch/orvel" <<RUN
 #!/bin/sh
-exec "$hide" --ld-debug "$scratch/loader" libglfw libspng libfmt libz libXrandr libXi libXcursor libXinerama libXrender \
+exec "$hide" --ld-debug "$scratch/loader" libglfw libspng libfmt libXrandr libXi libXcursor libXinerama libXrender \
   -- "$folder/orvel"
 RUN
 chmod +x "$scratch/orvel"
@@ -79,11 +79,10 @@ loader=$(cat "$scratch"/loader.*)
 # What the folder's objects asked for, as "name requester" pairs.
 asked=$(sed -n "s#.*file=\([^ ]*\) \[[0-9]*\];  \(needed\|dynamically loaded\) by \($folder/[^ ]*\) .*#\1 \3#p" <<<"$loader")
 [[ -n "$asked" ]] || fail "the loader's record names nothing the folder asked for"
-glfw_optional='^lib(Xrandr|Xi|Xcursor|Xinerama|Xrender|Xxf86vm|X11-xcb)\.so\.[0-9]+$'
 while read -r name requester; do
   name=$(basename "$name")
   [[ "$name" =~ $system_library || -f "$folder/lib/$name" ]] && continue
-  [[ "$requester" == "$folder/lib/libglfw.so.3" && "$name" =~ $glfw_optional ]] && continue
+  [[ "$requester" == "$folder/lib/libglfw.so.3" && "$name" =~ $opened_library ]] && continue
   fail "$(basename "$requester") asked the system for $name"
 done <<<"$asked"
 initialised=$(sed -n 's/^ *[0-9]*:[[:space:]]*calling init: //p' <<<"$loader")

@@ -16,6 +16,8 @@ cases=(
   "scripts/vdesk --audio|usage: scripts/vdesk "
   "scripts/vdesk --record out.raw --gl-driver|usage: scripts/vdesk "
   "scripts/release --out|usage: scripts/release "
+  "scripts/check-policy --policy|usage: scripts/check-policy "
+  "scripts/check-policy --newest|usage: scripts/check-policy "
 )
 
 for entry in "${cases[@]}"; do

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -36,11 +37,12 @@ constexpr std::uint32_t width = 64;
 constexpr std::uint32_t height = 36;
 
 // A directory for the outputs, with `ffmpeg_script` as the encoder on a PATH
-// of its own.
+// of its own (none when it is empty).
 class Place {
 public:
     explicit Place(std::string_view ffmpeg_script) {
         fs::create_directories(bin_);
+        if (ffmpeg_script.empty()) return;
         std::ofstream(bin_ / "ffmpeg") << ffmpeg_script;
         fs::permissions(bin_ / "ffmpeg", fs::perms::owner_all);
     }
@@ -52,6 +54,7 @@ public:
     Place& operator=(const Place&) = delete;
 
     [[nodiscard]] std::string at(std::string_view name) const { return (dir_ / name).string(); }
+    [[nodiscard]] std::string dir() const { return dir_.string(); }
     [[nodiscard]] std::string path() const { return bin_.string(); }
 
     // What the run left in the directory, the encoder's but not counted.
@@ -78,7 +81,8 @@ struct CaptureRun {
     std::vector<std::string> calls;
 };
 
-CaptureRun capture(const Place& place, std::vector<std::string_view> arguments, void (*script)(FakeGlfw&) = nullptr) {
+CaptureRun capture(const Place& place, const std::vector<std::string_view>& arguments,
+                   void (*script)(FakeGlfw&) = nullptr) {
     const auto outcome = orvel::testing::run_forked([&] {
         ::setenv("PATH", place.path().c_str(), 1);
         FakeGlfw glfw;
@@ -168,6 +172,72 @@ TEST(CaptureSession, AnInterruptionKeepsNothingAndEndsByItsSignal) {
     EXPECT_EQ(run.outcome.signal, SIGTERM);
     EXPECT_EQ(run.outcome.err, "orvel-capture: interrupted; nothing was kept\n");
     EXPECT_THAT(place.contents(), IsEmpty());
+}
+
+// Every destination is checked before the first one makes a file or starts
+// the encoder, and one that cannot be prepared ends the run before the first
+// frame. Either way the line names that destination and nothing new is left
+// beside what was there.
+TEST(CaptureSession, ADestinationRefusedBeforeTheFirstFrameIsNamedAndLeavesNothing) {
+    const struct {
+        const char* name;
+        std::string_view encoder;
+        std::vector<std::string> arguments; // "@" stands for the place's directory
+        int status;
+        std::string message;
+    } cases[] = {
+        {"a contact sheet nowhere, after a video",
+         silent_encoder,
+         {"--to", "1", "--contact-sheet", "@/none/sheet.png", "@/clip.mp4"},
+         2,
+         "cannot write @/none/sheet.png: @/none: No such file or directory"},
+        {"a trace nowhere, after PNG frames and a still",
+         silent_encoder,
+         {"--to", "1", "--still", "0.5=@/still.png", "--trace", "@/none/t.json", "@/frames"},
+         2,
+         "cannot write @/none/t.json: @/none: No such file or directory"},
+        {"the second of two stills nowhere",
+         silent_encoder,
+         {"--still", "0.5=@/a.png", "--still", "1=@/none/b.png"},
+         2,
+         "cannot write @/none/b.png: @/none: No such file or directory"},
+        {"a frame directory already in use, with a still",
+         silent_encoder,
+         {"--to", "1", "--still", "0.5=@/still.png", "@/full"},
+         2,
+         "@/full exists and is not an empty directory; frames go into a new or empty one"},
+        {"no encoder and a contact sheet nowhere: every destination is checked before the video is prepared",
+         "",
+         {"--to", "1", "--contact-sheet", "@/none/sheet.png", "@/clip.mp4"},
+         2,
+         "cannot write @/none/sheet.png: @/none: No such file or directory"},
+        {"no encoder for the video, with a contact sheet and a trace",
+         "",
+         {"--to", "1", "--contact-sheet", "@/sheet.png", "--trace", "@/t.json", "@/clip.mp4"},
+         1,
+         "ffmpeg is not on PATH; install it (Debian: apt install ffmpeg, or scripts/install-deps), or write PNG "
+         "frames to a directory instead"},
+    };
+    const auto placed = [](const Place& place, std::string text) {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+            text.replace(at, 1, place.dir());
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        const Place place(c.encoder);
+        fs::create_directories(place.at("full"));
+        std::ofstream(place.at("full/frame_000000.png")) << "an earlier frame";
+        std::vector<std::string> arguments{"--quiet", "--size", "64x36"};
+        for (const std::string& argument : c.arguments) arguments.push_back(placed(place, argument));
+        const CaptureRun run = capture(place, {arguments.begin(), arguments.end()});
+
+        EXPECT_EQ(run.outcome.exit_code, c.status) << c.name;
+        EXPECT_EQ(run.outcome.err, "orvel-capture: " + placed(place, c.message) + "\n") << c.name;
+        EXPECT_THAT(place.contents(), UnorderedElementsAre("full")) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(place.at("full")), fs::directory_iterator()), 1) << c.name;
+        EXPECT_EQ(count_prefixed(run.calls, "Clear("), 0U) << c.name << ": nothing is drawn";
+    }
 }
 
 } // namespace

@@ -3,18 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using orvel::capture::CaptureOptions;
+using orvel::capture::DestinationKind;
 using orvel::capture::FramePlan;
+using orvel::capture::PlannedDestination;
 using orvel::capture::PlannedFrame;
 using orvel::capture::Still;
 
-PlannedFrame video(std::int64_t index) { return {.index = index, .in_output = true}; }
+PlannedFrame to(std::int64_t index, std::vector<std::size_t> destinations) { return {index, std::move(destinations)}; }
 
 TEST(CaptureFramePlan, EachFrameCarriesItsDestinations) {
     const struct {
@@ -22,6 +24,7 @@ TEST(CaptureFramePlan, EachFrameCarriesItsDestinations) {
         CaptureOptions options;
         std::int64_t first;
         std::int64_t video_frames;
+        std::vector<PlannedDestination> destinations;
         std::vector<PlannedFrame> drawn;
         std::size_t simulated;
     } cases[] = {
@@ -29,56 +32,69 @@ TEST(CaptureFramePlan, EachFrameCarriesItsDestinations) {
          {.fps = 10, .from = 0.0, .to = 0.3, .output = "v.mp4"},
          0,
          3,
-         {video(0), video(1), video(2)},
+         {{DestinationKind::video, "v.mp4"}},
+         {to(0, {0}), to(1, {0}), to(2, {0})},
          0},
         {"a video later on: the frames before it only simulated",
-         {.fps = 10, .from = 2.0, .to = 2.2, .output = "frames"},
+         {.fps = 10, .from = 2.0, .to = 2.2, .output = "frames//"},
          -20,
          2,
-         {video(0), video(1)},
+         {{DestinationKind::png_frames, "frames"}},
+         {to(0, {0}), to(1, {0})},
          20},
         {"stills alone, on the grid from 0",
          {.fps = 10, .stills = {Still{1.0, "b.png"}, Still{0.5, "a.png"}}},
          0,
          0,
-         {{.index = 5, .stills = {"a.png"}}, {.index = 10, .stills = {"b.png"}}},
+         {{DestinationKind::still, "b.png"}, {DestinationKind::still, "a.png"}},
+         {to(5, {1}), to(10, {0})},
          9},
         {"two stills of one frame, in the order given",
          {.fps = 10, .stills = {Still{0.5, "a.png"}, Still{0.52, "b.png"}}},
          0,
          0,
-         {{.index = 5, .stills = {"a.png", "b.png"}}},
+         {{DestinationKind::still, "a.png"}, {DestinationKind::still, "b.png"}},
+         {to(5, {0, 1})},
          5},
         {"a still inside the video is one of its frames",
          {.fps = 10, .from = 1.0, .to = 1.2, .stills = {Still{1.1, "s.png"}}, .output = "v.mp4"},
          -10,
          2,
-         {video(0), {.index = 1, .in_output = true, .stills = {"s.png"}}},
+         {{DestinationKind::video, "v.mp4"}, {DestinationKind::still, "s.png"}},
+         {to(0, {0}), to(1, {0, 1})},
          10},
         {"a still before the video, counted back from --from",
          {.fps = 10, .from = 1.0, .to = 1.1, .stills = {Still{0.5, "s.png"}}, .output = "v.mp4"},
          -10,
          1,
-         {{.index = -5, .stills = {"s.png"}}, video(0)},
+         {{DestinationKind::video, "v.mp4"}, {DestinationKind::still, "s.png"}},
+         {to(-5, {1}), to(0, {0})},
+         9},
+        {"the trace marks every drawn frame from 0 on, after the others",
+         {.fps = 10, .from = 1.0, .to = 1.2, .stills = {Still{0.5, "s.png"}}, .trace = "t.json", .output = "f"},
+         -10,
+         2,
+         {{DestinationKind::png_frames, "f"}, {DestinationKind::still, "s.png"}, {DestinationKind::trace, "t.json"}},
+         {to(-5, {1}), to(0, {0, 2}), to(1, {0, 2})},
          9},
     };
     for (const auto& c : cases) {
         const FramePlan plan = orvel::capture::plan_frames(c.options);
         EXPECT_EQ(plan.first, c.first) << c.name;
         EXPECT_EQ(plan.video_frames, c.video_frames) << c.name;
+        EXPECT_EQ(plan.destinations, c.destinations) << c.name;
         EXPECT_EQ(plan.drawn, c.drawn) << c.name;
         EXPECT_EQ(plan.simulated_count(), c.simulated) << c.name;
     }
 }
 
-TEST(CaptureFramePlan, TheContactSheetsTilesAreLabelledWithTheirTimes) {
+TEST(CaptureFramePlan, TheContactSheetTakesAFrameAtEachTileTime) {
     const FramePlan plan = orvel::capture::plan_frames({.fps = 2, .contact_sheet = "sheet.png"});
     const std::vector<double> times = orvel::capture::contact_sheet_times();
+    ASSERT_EQ(plan.destinations, (std::vector<PlannedDestination>{{DestinationKind::contact_sheet, "sheet.png"}}));
     ASSERT_EQ(plan.drawn.size(), times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
-        EXPECT_EQ(plan.drawn[i].index, plan.grid.frame_at(times[i])) << times[i];
-        EXPECT_EQ(plan.drawn[i].tile, std::optional<double>(times[i]));
-        EXPECT_FALSE(plan.drawn[i].in_output);
+        EXPECT_EQ(plan.drawn[i], to(plan.grid.frame_at(times[i]), {0})) << times[i];
     }
 }
 

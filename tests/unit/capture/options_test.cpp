@@ -96,6 +96,9 @@ TEST(CaptureOptions, AcceptedCommandLines) {
          {.stills = {Still{5.0, "s.png"}}, .film_by_default = true}},
         {"--help alone", {"--help"}, {.help = true}},
         {"--help skips every other check", {"--frobnicate", "--fps", "0", "a.mkv", "--help"}, {.help = true}},
+        {"--version skips every other check", {"--frobnicate", "a.mkv", "--version"}, {.version = true}},
+        {"--help wins over --version", {"--version", "--help"}, {.help = true}},
+        {"--version after -- is an OUTPUT", {"--", "--version"}, {.output = "--version"}},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_options(c.arguments);
@@ -193,9 +196,22 @@ TEST(CaptureOptions, UsageNamesEveryOption) {
     for (const std::string_view option :
          {"OUTPUT", "--size WxH", "--fps N", "--from SECONDS", "--to SECONDS", "--seed N", "--still SECONDS=FILE.png",
           "--contact-sheet FILE.png", "--trace FILE.json", "--quiet", "--gl-debug", "--print-outputs",
-          "--film-by-default", "--help"}) {
+          "--film-by-default", "--help", "--version"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
+}
+
+TEST(CaptureOptions, VersionIsOneLineWithTheProjectsVersion) {
+    const std::string line = orvel::capture::version_line();
+    const std::string_view prefix = "orvel-capture ";
+    ASSERT_TRUE(line.starts_with(prefix) && line.ends_with('\n')) << line;
+    const std::string version = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    int dots = 0;
+    for (const char c : version) {
+        if (c == '.') ++dots;
+        EXPECT_TRUE(c == '.' || (c >= '0' && c <= '9')) << line;
+    }
+    EXPECT_EQ(dots, 2) << line;
 }
 
 // The usage takes its defaults from CaptureOptions{}, not from a copy of them.
