@@ -14,7 +14,9 @@
 //    millisecond towards the position being behind. Blocks also reach the
 //    recorder late at times, which the second offset figure leaves out.
 // Run inside the virtual desktop: scripts/vdesk -- build/release/bench/audio_clock_bench
-// (--play-seconds=N changes the 15 s of playback). Then the clock's own costs
+// (--play-seconds=N changes the 15 s of playback; the output thread takes a
+// real-time priority where allowed, as the demo's does, unless
+// --normal-priority). Then the clock's own costs
 // are measured as ordinary benchmarks. The jitter and offset figures also go
 // into the context of the JSON output (--benchmark_out). --trace=FILE keeps
 // the raw material as text lines, for trying other filters on the same run:
@@ -341,13 +343,14 @@ struct Sampled {
 };
 
 // Plays the track and reads the position once per 60 Hz frame, as the demo does.
-std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::seconds play_for, Trace& trace) {
+std::optional<Sampled> play_and_sample(MonitorRecorder& recorder, std::chrono::seconds play_for, bool realtime,
+                                       Trace& trace) {
     auto device = orvel::audio::open_alsa_device("default");
     if (!device) {
         fmt::print(stderr, "{}\n", device.error().text());
         return std::nullopt;
     }
-    auto output = AudioOutput::open_with(std::make_unique<TracingDevice>(std::move(*device), trace.reports));
+    auto output = AudioOutput::open_with(std::make_unique<TracingDevice>(std::move(*device), trace.reports), realtime);
     if (!output) {
         fmt::print(stderr, "{}\n", output.error().text());
         return std::nullopt;
@@ -471,12 +474,13 @@ std::vector<Clock::time_point> report_offset(const MonitorRecorder& recorder, st
     return glitches;
 }
 
-int measure_playback(std::chrono::seconds play_for, int recorder_latency_ms, const std::string& trace_path) {
+int measure_playback(std::chrono::seconds play_for, int recorder_latency_ms, bool realtime,
+                     const std::string& trace_path) {
     Trace trace;
     MonitorRecorder recorder;
     const bool recording = recorder.start(recorder_latency_ms, play_for) && recorder.wait_for_data(3000ms);
     if (!recording) fmt::print("recorder: parec on orvel.monitor gave no data; offset not measured\n");
-    const auto sampled = play_and_sample(recorder, play_for, trace);
+    const auto sampled = play_and_sample(recorder, play_for, realtime, trace);
     recorder.stop();
     if (!sampled) return 1;
     // Written however the run ends below.
@@ -560,12 +564,14 @@ int main(int argc, char** argv) {
     std::chrono::seconds play_for{15};
     std::string trace_path;
     int recorder_latency_ms = 1;
+    bool realtime = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--play-seconds=", 15) == 0) play_for = std::chrono::seconds{std::atoi(argv[i] + 15)};
         if (std::strncmp(argv[i], "--trace=", 8) == 0) trace_path = argv[i] + 8;
         if (std::strncmp(argv[i], "--recorder-latency-ms=", 22) == 0) recorder_latency_ms = std::atoi(argv[i] + 22);
+        if (std::strcmp(argv[i], "--normal-priority") == 0) realtime = false;
     }
-    const int status = measure_playback(play_for, recorder_latency_ms, trace_path);
+    const int status = measure_playback(play_for, recorder_latency_ms, realtime, trace_path);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

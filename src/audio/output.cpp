@@ -3,6 +3,7 @@
 #include "audio/mixer.hpp"
 #include "audio/output_status.hpp"
 #include "audio/pcm_device_alsa.hpp"
+#include "audio/thread_priority.hpp"
 #include "core/fatal.hpp"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ constexpr std::chrono::milliseconds wait_timeout{20};
 // server's ALSA plugin answers EIO until its first timing update): reports are
 // skipped meanwhile. Only a device whose delay stays unknown this long is lost.
 constexpr std::chrono::seconds timing_patience{2};
+// Static text for the status, which keeps it without copying.
+constexpr std::string_view no_progress_reason =
+    "the device keeps running dry without playing anything (its sound server may be gone)";
 
 std::size_t step_frames_for(const PcmFormat& format) noexcept {
     return std::max<std::size_t>(1, format.rate / steps_per_second);
@@ -66,6 +70,12 @@ private:
     // A device that cannot be brought back is lost: the thread ends and the
     // main thread learns why from the status.
     bool recover(PcmFailure failure) {
+        if (heard_ != heard_at_last_failure_) failures_without_progress_ = 0;
+        heard_at_last_failure_ = heard_;
+        if (++failures_without_progress_ >= max_failures_without_progress) {
+            status_.lose(no_progress_reason);
+            return false;
+        }
         switch (device_.recover(failure)) {
         case PcmRecovery::Failed: status_.lose(device_.describe(failure)); return false;
         // What was queued was never heard: count on from what was.
@@ -123,6 +133,8 @@ private:
     std::vector<float> samples_;
     std::int64_t written_ = 0;
     std::int64_t heard_ = 0; // as the last report said
+    std::int64_t heard_at_last_failure_ = -1;
+    unsigned failures_without_progress_ = 0;
     std::optional<std::chrono::steady_clock::time_point> timing_failing_since_;
 };
 
@@ -160,17 +172,21 @@ struct AudioOutput::Impl {
 std::expected<AudioOutput, AudioError> AudioOutput::open_default() {
     auto device = open_alsa_device("default");
     if (!device) return std::unexpected(std::move(device.error()));
-    return open_with(std::move(*device));
+    return open_with(std::move(*device), true);
 }
 
-std::expected<AudioOutput, AudioError> AudioOutput::open_with(std::unique_ptr<PcmDevice> device) {
+std::expected<AudioOutput, AudioError> AudioOutput::open_with(std::unique_ptr<PcmDevice> device, bool realtime) {
     const PcmFormat format = device->format();
     if (format.rate == 0 || format.channels == 0)
         return std::unexpected(AudioError::no_output("the device reported no sample rate or no channels"));
     auto impl = std::make_unique<Impl>(std::move(device));
     try {
-        impl->thread = std::thread(
-            [state = impl.get()] { OutputLoop(*state->device, *state->mixer, *state->status, state->stopping).run(); });
+        impl->thread = std::thread([state = impl.get(), realtime] {
+            // On a loaded machine a thread at normal priority was seen to wait
+            // long enough for the device's delay reports to stop for seconds.
+            if (realtime) raise_to_realtime(output_thread_priority, system_scheduler());
+            OutputLoop(*state->device, *state->mixer, *state->status, state->stopping).run();
+        });
     } catch (const std::system_error& error) {
         return std::unexpected(AudioError::no_output(fmt::format("cannot start the audio thread: {}", error.what())));
     }

@@ -19,15 +19,30 @@ class OutputStatus;
 inline constexpr std::string_view audio_output_closing_notice =
     "audio output closed: sound playing through it has stopped";
 
+// A device that fails this many times in a row, with nothing more heard
+// between the failures, is lost, though each failure was recovered from.
+// PipeWire's ALSA plugin, once its server is gone, reports an underrun again
+// at once after every recovery, thousands a second, and the thread would spin
+// on it. After a real underrun the device is filled, starts again and its
+// next report shows what it played before it ran dry, so failures of a
+// working device are rarely two in a row; eight leaves room for a sound
+// server that fails while it restarts. A count, not a time: the dead server's
+// failures come as fast as the thread can ask.
+inline constexpr unsigned max_failures_without_progress = 8;
+
 // An open playback device with its mixer, fed by a thread of its own. The
 // thread pulls a few milliseconds of mixed audio at a time, writes it to the
 // device and reports to the mixer how much of it has been heard.
 class AudioOutput {
 public:
-    // ALSA's default playback device.
+    // ALSA's default playback device, fed by a thread at real-time priority
+    // where the system allows it.
     [[nodiscard]] static std::expected<AudioOutput, AudioError> open_default();
-    // Any device, e.g. one a test drives.
-    [[nodiscard]] static std::expected<AudioOutput, AudioError> open_with(std::unique_ptr<PcmDevice> device);
+    // Any device, e.g. one a test drives. With `realtime`, the thread takes a
+    // real-time priority where the system allows it (thread_priority.hpp), as
+    // the default device's does.
+    [[nodiscard]] static std::expected<AudioOutput, AudioError> open_with(std::unique_ptr<PcmDevice> device,
+                                                                          bool realtime = false);
 
     AudioOutput(AudioOutput&&) noexcept;
     AudioOutput& operator=(AudioOutput&&) noexcept;

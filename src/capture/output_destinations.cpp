@@ -28,8 +28,11 @@ namespace fs = std::filesystem;
 class Output : public Destination {
 public:
     Output(std::string path, const CaptureOptions& options, const FramePlan& plan)
-        : Destination(std::move(path)), options_(options),
-          plan_{.grid = plan.grid, .first = plan.first, .video_frames = plan.video_frames, .destinations = {}, .drawn = {}} {}
+        : Destination(std::move(path)), options_(options), plan_{.grid = plan.grid,
+                                                                 .first = plan.first,
+                                                                 .video_frames = plan.video_frames,
+                                                                 .destinations = {},
+                                                                 .drawn = {}} {}
 
     [[nodiscard]] std::expected<void, CaptureFailure> check() const override {
         if (plan_.video_frames > 0) return {};
@@ -48,8 +51,8 @@ public:
     }
 
 protected:
-    const CaptureOptions& options_; // outlives the capture
-    const FramePlan plan_;          // its grid and length, without the frames
+    const CaptureOptions& options_;      // outlives the capture
+    const FramePlan plan_;               // its grid and length, without the frames
     std::optional<ScratchFile> scratch_; // the video file or the frame directory being written
 };
 
@@ -61,9 +64,9 @@ public:
         if (auto usable = writable(path()); !usable) return usable;
         const std::optional<std::string> ffmpeg = find_on_path("ffmpeg");
         if (!ffmpeg) {
-            return std::unexpected(
-                CaptureFailure{"ffmpeg is not on PATH; install it (Debian: apt install ffmpeg, or scripts/install-deps), "
-                               "or write PNG frames to a directory instead"});
+            return std::unexpected(CaptureFailure{
+                "ffmpeg is not on PATH; install it (Debian: apt install ffmpeg, or scripts/install-deps), "
+                "or write PNG frames to a directory instead"});
         }
         if (auto written = write_music(); !written) return written;
         const ScratchFile& video = scratch_.emplace(path(), ".mp4");

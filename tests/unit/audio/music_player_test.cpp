@@ -445,11 +445,32 @@ TEST_F(PlayerOnFakeDevice, WaitsOutADeviceThatCannotTellItsDelayForAMoment) {
     EXPECT_NEAR(static_cast<double>(position().count()), static_cast<double>(device_->heard().count()), 1e6);
 }
 
+// Each underrun is recovered from, and the device plays again in between:
+// however many there are, the output is not lost.
+TEST_F(PlayerOnFakeDevice, UnderrunsWithSoundBetweenThemAreNoLoss) {
+    ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
+    ASSERT_NO_FATAL_FAILURE(play_steps(10));
+    const unsigned underruns = 3 * max_failures_without_progress;
+    for (unsigned i = 0; i < underruns; ++i) {
+        device_->underrun();
+        ASSERT_TRUE(device_->settle()) << "after underrun " << i + 1;
+    }
+    EXPECT_FALSE(output_.lost().has_value()) << output_.lost()->text();
+    EXPECT_EQ(output_.underruns(), underruns);
+    ASSERT_NO_FATAL_FAILURE(play_steps(10));
+    EXPECT_NEAR(static_cast<double>(position().count()), static_cast<double>(device_->heard().count()), 1e6);
+}
+
+const std::string no_progress_message =
+    "audio output lost: the device keeps running dry without playing anything (its sound server may be gone)";
+
 struct DeviceLoss {
     std::string name;
     FakeCall where;
     int code;
     std::string message;
+    int recoveries; // attempts to bring the device back before giving up
+    std::uint64_t underruns;
 };
 
 void PrintTo(const DeviceLoss& loss, std::ostream* out) { *out << loss.name; }
@@ -457,7 +478,10 @@ void PrintTo(const DeviceLoss& loss, std::ostream* out) { *out << loss.name; }
 class LosingTheDevice : public PlayerOnFakeDevice, public ::testing::WithParamInterface<DeviceLoss> {};
 
 // Whichever call fails for good, the thread stops after one attempt to bring
-// the device back, and the player hears why, in the device's words.
+// the device back, and the player hears why, in the device's words. A device
+// that seems to come back from each underrun but runs dry again before
+// anything was heard (a sound server's plugin whose server is gone) is lost
+// too, after a few attempts, each counted as the underrun it claimed to be.
 TEST_P(LosingTheDevice, StopsTheOutputAndTellsThePlayerWhy) {
     ASSERT_NO_FATAL_FAILURE(start(encode_sine(device_rate, device_channels, 2 * device_rate, 440, 0.5)));
     ASSERT_NO_FATAL_FAILURE(play_steps(10));
@@ -474,19 +498,25 @@ TEST_P(LosingTheDevice, StopsTheOutputAndTellsThePlayerWhy) {
     EXPECT_EQ(lost->text(), GetParam().message);
     ASSERT_TRUE(output_.lost().has_value());
     EXPECT_EQ(output_.lost()->text(), GetParam().message);
-    EXPECT_EQ(output_.underruns(), 0U) << "a loss is not an underrun";
+    EXPECT_EQ(output_.underruns(), GetParam().underruns);
     // Closing the output joins its thread: every attempt the thread made is
     // counted once the output is gone.
     { const AudioOutput closed = std::move(output_); }
-    EXPECT_EQ(device_->recoveries(), 1) << "gives up after one attempt";
+    EXPECT_EQ(device_->recoveries(), GetParam().recoveries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, LosingTheDevice,
-    ::testing::Values(DeviceLoss{"wait", FakeCall::wait, -EIO, "audio output lost: Input/output error"},
-                      DeviceLoss{"write", FakeCall::write, -ENODEV, "audio output lost: No such device"},
-                      DeviceLoss{"timing", FakeCall::timing, -EBADFD,
-                                 "audio output lost: File descriptor in bad state"}),
+    ::testing::Values(DeviceLoss{"wait", FakeCall::wait, -EIO, "audio output lost: Input/output error", 1, 0},
+                      DeviceLoss{"write", FakeCall::write, -ENODEV, "audio output lost: No such device", 1, 0},
+                      DeviceLoss{"timing", FakeCall::timing, -EBADFD, "audio output lost: File descriptor in bad state",
+                                 1, 0},
+                      DeviceLoss{"wait_runs_dry_forever", FakeCall::wait, -EPIPE, no_progress_message,
+                                 max_failures_without_progress - 1, max_failures_without_progress - 1},
+                      DeviceLoss{"write_runs_dry_forever", FakeCall::write, -EPIPE, no_progress_message,
+                                 max_failures_without_progress - 1, max_failures_without_progress - 1},
+                      DeviceLoss{"timing_runs_dry_forever", FakeCall::timing, -EPIPE, no_progress_message,
+                                 max_failures_without_progress - 1, max_failures_without_progress - 1}),
     [](const auto& p) { return p.param.name; });
 
 // The reason is read on the main thread, after the output thread that gave it
