@@ -41,7 +41,10 @@ inside() { "$here/in_userland.sh" "$root" "$folder" -- "$@"; }
 # The system is an arm64 one, run by qemu: its own programs report aarch64.
 [[ "$(inside uname -m)" == aarch64 ]] || fail "the tree does not run as aarch64"
 libc=$(inside getconf GNU_LIBC_VERSION)
-echo "-- $(basename "$root"): $libc, Mesa $(inside dpkg-query -W -f '${Version}' libgl1-mesa-dri), under $(inside uname -m)"
+# The tree is unpacked, with no dpkg database: its Mesa is the pinned one,
+# which debian-root checked when it made the tree.
+mesa=$(awk '$1 == "bullseye" && $2 == "libgl1-mesa-dri" { print $3 }' "$here/../../packaging/debian-pins.txt")
+echo "-- $(basename "$root"): $libc, Mesa $mesa, under $(inside uname -m)"
 
 # The launcher reads this system's own C library, as on x86-64.
 sed 's/^need=.*/need=99.0/' "$folder/orvel" >"$scratch/orvel-future"
