@@ -10,6 +10,10 @@ endif()
 # GLFW 3.4 built in that tree (scripts/glfw bullseye).
 set(ORVEL_GLFW "/var/cache/orvel/glfw-bullseye" CACHE PATH "GLFW 3.4 built against the Debian 11 tree")
 
+# CMake's test builds read this file again: they must see the same tree
+# when it is not the default one.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORVEL_SYSROOT ORVEL_GLFW)
+
 set(CMAKE_SYSROOT "${ORVEL_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH "${ORVEL_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
