@@ -22,8 +22,9 @@ cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL target_sources orvel
   "${PROJECT_SOURCE_DIR}/packaging/newer_libc.cpp")
 
 # fmt's compiled part linked in: its shared library needs the shared
-# libstdc++. Inside the core library it comes before libfmt.so on every link
-# line, and --as-needed leaves the then unused libfmt.so out.
+# libstdc++. Every unit that calls fmt sits on the core unit, so its library
+# comes after theirs and before libfmt.so on every link line, and
+# --as-needed leaves the then unused libfmt.so out.
 cmake_language(DEFER CALL target_sources orvel_core PRIVATE "${PROJECT_SOURCE_DIR}/packaging/fmt_library.cpp")
 add_link_options(LINKER:--as-needed)
 

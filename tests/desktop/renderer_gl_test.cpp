@@ -7,7 +7,6 @@
 #include "support/offscreen.hpp"
 #include "support/test_gl.hpp"
 
-#include <GLFW/glfw3.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

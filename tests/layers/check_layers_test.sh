@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on copies of the tree, each with one include the table
 # forbids (one of ours from the wrong unit, a library's header in a unit the
-# table does not give it to, either in a benchmark or a tool), or a file it
-# does not know: each must fail and name the place.
+# table does not give it to, in a module, a benchmark, a tool or a test), or a
+# file it does not know: each must fail and name the place.
 set -euo pipefail
 source_dir=$1
 checker="$source_dir/scripts/check-layers"
@@ -29,13 +29,17 @@ cases=(
   "the capture tool reaching past the capture|tools/capture/main.cpp|#include \"renderer/renderer.hpp\"|tools/capture/main.cpp:LINE: capture tool may not use renderer (\"renderer/renderer.hpp\")"
   "a tool the table does not know|tools/extra/probe.c|#include <GL/glcorearb.h>|tools/extra/probe.c:LINE: the file belongs to no unit of the layer table"
   "a module the table does not know|src/extra/thing.cpp|#include \"core/fatal.hpp\"|src/extra/thing.cpp:LINE: the file belongs to no unit of the layer table"
+  "a desktop test making its own context|tests/desktop/renderer_gl_test.cpp|#include <GLFW/glfw3.h>|tests/desktop/renderer_gl_test.cpp:LINE: desktop tests may not include GLFW (<GLFW/glfw3.h>)"
+  "the test support making its own context|tests/support/gl_context.cpp|#include <GLFW/glfw3.h>|tests/support/gl_context.cpp:LINE: test support may not include GLFW (<GLFW/glfw3.h>)"
+  "the shared test code using the capture|tests/support/demo_driver.hpp|#include \"capture/session.hpp\"|tests/support/demo_driver.hpp:LINE: test support may not use capture (\"capture/session.hpp\")"
+  "an end-to-end test reaching into the capture|tests/e2e/capture_test.cpp|#include \"capture/options.hpp\"|tests/e2e/capture_test.cpp:LINE: end-to-end tests may not use capture (\"capture/options.hpp\")"
+  "a unit test including a header nobody has|tests/unit/core/text_form_test.cpp|#include \"core/missing.hpp\"|tests/unit/core/text_form_test.cpp:LINE: \"core/missing.hpp\" is neither beside the file nor under src/, tests/ or tests/alloc/"
+  "a test folder the table does not know|tests/extra/thing_test.cpp|#include \"core/fatal.hpp\"|tests/extra/thing_test.cpp:LINE: the file belongs to no unit of the layer table"
 )
 
 # The tree as it is passes.
 mkdir -p "$scratch/clean"
-mkdir -p "$scratch/clean/tests"
-cp -r "$source_dir/src" "$source_dir/bench" "$source_dir/tools" "$source_dir/docs" "$scratch/clean/"
-cp -r "$source_dir/tests/support" "$source_dir/tests/alloc" "$scratch/clean/tests/"
+cp -r "$source_dir/src" "$source_dir/bench" "$source_dir/tools" "$source_dir/tests" "$source_dir/docs" "$scratch/clean/"
 if ! "$checker" "$scratch/clean" >/dev/null; then
   echo "FAIL: the unchanged tree breaks its own layer table"
   failures=$((failures + 1))

@@ -2,66 +2,46 @@
 
 #include "support/test_gl.hpp"
 #include "window/glfw.hpp"
+#include "window/glfw_api.hpp"
 
-#include <GLFW/glfw3.h>
-
-#include <cstdlib>
 #include <utility>
 
 namespace orvel::testing {
 
-namespace {
-
-std::string glfw_failure(const char* what) {
-    const char* description = nullptr;
-    glfwGetError(&description);
-    return std::string(what) + ": " + (description != nullptr ? description : "no description");
-}
-
-void* load(const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); }
-
-} // namespace
-
-std::expected<GlContext, std::string> GlContext::create(int width, int height) {
-    // The platform as the program takes it (window::Glfw::init): left to
-    // choose, GLFW tries Wayland first, and libwayland complains on stderr
-    // when the session has no runtime folder.
-    const bool wayland = window::session_platform(std::getenv("WAYLAND_DISPLAY")) == window::Platform::Wayland;
-    glfwInitHint(GLFW_PLATFORM, wayland ? GLFW_PLATFORM_WAYLAND : GLFW_PLATFORM_X11);
-    glfwInitHint(GLFW_WAYLAND_LIBDECOR, GLFW_WAYLAND_DISABLE_LIBDECOR);
-    if (glfwInit() == GLFW_FALSE) return std::unexpected(glfw_failure("glfwInit failed"));
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    GLFWwindow* window = glfwCreateWindow(width, height, "orvel test", nullptr, nullptr);
-    if (window == nullptr) {
-        std::string reason = glfw_failure("no OpenGL 4.6 core context");
-        glfwTerminate();
-        return std::unexpected(std::move(reason));
-    }
-    glfwMakeContextCurrent(window);
+std::expected<GlContext, std::string> GlContext::create(const GlContextOptions& options) {
+    auto glfw = window::Glfw::init();
+    if (!glfw) return std::unexpected("GLFW cannot start: there is no display");
+    // The window loads the program's table into the process's; the one it
+    // replaces comes back when the context goes.
     const opengl::GlFunctions previous = opengl::install_functions({});
-    GlContext context(window, previous);
-    opengl::load_functions(&load);
-    auto test_functions = load_test_functions(&load);
+    auto window = window::Window::create(*glfw, {.width = options.width,
+                                                 .height = options.height,
+                                                 .visible = false,
+                                                 .fullscreen = false,
+                                                 .debug = options.debug,
+                                                 .title = "orvel test"});
+    if (!window) {
+        opengl::install_functions(previous);
+        return std::unexpected("the display offers no OpenGL 4.6 core context");
+    }
+    GlContext context(std::move(*window), previous);
+    auto test_functions = load_test_functions(window::glfw().get_proc_address);
     if (!test_functions) return std::unexpected(std::move(test_functions.error()));
     install_test_functions(*test_functions);
     return context;
 }
 
-GlContext::GlContext(GLFWwindow* window, const opengl::GlFunctions& previous) noexcept
-    : window_(window), previous_(previous) {}
+GlContext::GlContext(window::Window window, const opengl::GlFunctions& previous) noexcept
+    : window_(std::move(window)), previous_(previous) {}
 
 GlContext::GlContext(GlContext&& other) noexcept
-    : window_(std::exchange(other.window_, nullptr)), previous_(other.previous_) {}
+    : window_(std::exchange(other.window_, std::nullopt)), previous_(other.previous_) {}
 
 GlContext::~GlContext() {
-    if (window_ == nullptr) return;
+    if (!window_) return;
     install_test_functions({});
     opengl::install_functions(previous_);
-    glfwDestroyWindow(window_);
-    glfwTerminate();
+    window_.reset();
 }
 
 std::vector<opengl::GLenum> drain_gl_errors() {

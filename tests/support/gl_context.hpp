@@ -1,27 +1,36 @@
 #pragma once
 
 #include "opengl/gl.hpp"
+#include "window/window.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct GLFWwindow;
-
 namespace orvel::testing {
 
-// A hidden window whose OpenGL 4.6 core context is current on the calling
-// thread, with the process's GL function table and the tests' own
-// (test_gl()) loaded from it; the previous program table comes back and the
-// tests' table empties when the context goes. Needs a display: run the desktop
-// tests inside scripts/vdesk. One context at a time, since it owns GLFW.
+// What a test's context is made as: a hidden window of this size, optionally
+// with a debug context.
+struct GlContextOptions {
+    std::uint32_t width = 64;
+    std::uint32_t height = 64;
+    bool debug = false;
+};
+
+// A hidden window made by window::Window::create, as the programs make theirs,
+// whose OpenGL 4.6 core context is current on the calling thread, with the
+// process's GL function table and the tests' own (test_gl()) loaded from it;
+// the previous program table comes back and the tests' table empties when
+// the context goes. Needs a display: run the desktop tests inside
+// scripts/vdesk. One context at a time, since the GL tables are the process's.
 class GlContext {
 public:
-    // The reason GLFW gave when there is no display or no 4.6 context.
-    [[nodiscard]] static std::expected<GlContext, std::string> create(int width = 64, int height = 64);
+    // Why there is none when there is no display or no 4.6 context.
+    [[nodiscard]] static std::expected<GlContext, std::string> create(const GlContextOptions& options = {});
 
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
@@ -29,12 +38,10 @@ public:
     GlContext& operator=(GlContext&&) = delete;
     ~GlContext();
 
-    [[nodiscard]] GLFWwindow* window() const noexcept { return window_; }
-
 private:
-    GlContext(GLFWwindow* window, const opengl::GlFunctions& previous) noexcept;
+    GlContext(window::Window window, const opengl::GlFunctions& previous) noexcept;
 
-    GLFWwindow* window_ = nullptr;
+    std::optional<window::Window> window_; // holds its own reference to GLFW
     opengl::GlFunctions previous_;
 };
 
