@@ -277,9 +277,13 @@ TEST_F(Demo, RunsItsFullLengthAndEndsOnItsOwn) {
     const BandStats row = report("row", band_stats(band_at(25s)));
     EXPECT_GT(row.pink_spread, 0.3) << "the row of seven";
 
+    // The rings are laid out from the run's random seed. orvel-capture
+    // --seed 1 to 124, between 44 and 46 s, gave a pink share of 0.21 to
+    // 0.86 and a spread of 0.67 to 1.0 (a seed can leave one edge of the
+    // band empty); the row, from 24 to 26 s, 0.12 to 0.17.
     const BandStats rings = report("rings", band_stats(band_at(45s)));
-    EXPECT_GT(rings.pink, 0.1) << "sixteen rings fill the view";
-    EXPECT_GT(rings.pink_spread, 0.8);
+    EXPECT_GT(rings.pink, 0.18) << "sixteen rings fill the view, more than the row ever does";
+    EXPECT_GT(rings.pink_spread, 0.5) << "the rings reach across the view";
 
     // The camera jumps every beat from 61.875 s to a random place, from a
     // seed the program draws at its start; the sky's brightness is drawn anew
